@@ -1,0 +1,54 @@
+#include "win32/WideStdio.h"
+
+#include "win32/PathText.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+struct OpenMode {
+  int flags = 0;
+  const char* streamMode = nullptr;
+};
+
+bool ParseMode(std::u16string_view mode, OpenMode& out) {
+  const bool plus = mode.find(u'+') != std::u16string_view::npos;
+  if (mode.empty()) return false;
+  switch (mode.front()) {
+    case u'a':
+      out.flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+      out.streamMode = plus ? "a+" : "a";
+      return true;
+    case u'w':
+      out.flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+      out.streamMode = plus ? "w+" : "w";
+      return true;
+    case u'r':
+      out.flags = plus ? O_RDWR : O_RDONLY;
+      out.streamMode = plus ? "r+" : "r";
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+std::FILE* _wfsopen(LPCWSTR path, LPCWSTR mode, int shareFlag) {
+  OpenMode openMode;
+  if (path == nullptr || mode == nullptr || !ParseMode(mode, openMode)) return nullptr;
+  const std::string bytes = win32_port::WideToPathBytes(path);
+  const int fd = open(bytes.c_str(), openMode.flags | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  if (shareFlag == _SH_DENYRW && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  std::FILE* stream = fdopen(fd, openMode.streamMode);
+  if (stream == nullptr) close(fd);
+  return stream;
+}
