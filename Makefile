@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 
-.PHONY: run test deps build build-asan test-normal test-asan clean
+.PHONY: run test deps build build-asan test-normal test-asan fuzz clean
 
 deps:
 	@bash scripts/install-deps
@@ -28,6 +28,22 @@ test: test-normal test-asan
 run: build
 	@if [ -x $(BUILD)/app/vorlane ]; then $(BUILD)/app/vorlane; \
 	else echo "The Vorlane dialog is not built yet."; fi
+
+# make fuzz [FUZZ_SECONDS=600] [FUZZ_TARGETS="bmp png jpeg gif"]: libFuzzer with
+# ASan + UBSan, each target over its corpus for FUZZ_SECONDS; new findings
+# land in fuzz/out/<target>/.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 300
+FUZZ_TARGETS ?= bmp png jpeg gif
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DVORLANE_SANITIZE=ON -DVORLANE_FUZZ=ON -DVORLANE_BUILD_BENCH=OFF >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addsuffix _fuzz,$(FUZZ_TARGETS))
+	@for t in $(FUZZ_TARGETS); do \
+		mkdir -p fuzz/out/$$t; \
+		$(FUZZ_BUILD)/fuzz/$${t}_fuzz -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 \
+			-artifact_prefix=fuzz/out/$$t/ fuzz/out/$$t fuzz/corpus/$$t || exit 1; \
+	done
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -1,0 +1,68 @@
+#include "gdiplus/GpBitmap.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace Gdiplus {
+namespace {
+
+std::atomic<std::int64_t> maxPixels{kMaxImagePixels};
+
+bool IsKnownFormat(PixelFormat format) {
+  switch (format) {
+    case PixelFormat1bppIndexed:
+    case PixelFormat4bppIndexed:
+    case PixelFormat8bppIndexed:
+    case PixelFormat16bppGrayScale:
+    case PixelFormat16bppRGB555:
+    case PixelFormat16bppRGB565:
+    case PixelFormat16bppARGB1555:
+    case PixelFormat24bppRGB:
+    case PixelFormat32bppRGB:
+    case PixelFormat32bppARGB:
+    case PixelFormat32bppPARGB:
+    case PixelFormat48bppRGB:
+    case PixelFormat64bppARGB:
+    case PixelFormat64bppPARGB:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void SetMaxImagePixelsForTesting(std::int64_t pixels) { maxPixels = pixels > 0 ? pixels : kMaxImagePixels; }
+
+std::int64_t StrideFor(INT width, PixelFormat format) {
+  const std::int64_t bits = static_cast<std::int64_t>(width) * GetPixelFormatSize(format);
+  return ((bits + 31) / 32) * 4;
+}
+
+Status CheckImageSize(INT width, INT height, PixelFormat format) {
+  if (width <= 0 || height <= 0 || !IsKnownFormat(format)) return InvalidParameter;
+  if (width > kMaxImageSide || height > kMaxImageSide) return OutOfMemory;
+  if (static_cast<std::int64_t>(width) * height > maxPixels.load()) return OutOfMemory;
+  if (StrideFor(width, format) * height > INT32_MAX) return OutOfMemory;
+  return Ok;
+}
+
+void PixelMemoryFree::operator()(BYTE* memory) const noexcept { std::free(memory); }
+
+GpImage::GpImage(INT width, INT height, Gdiplus::PixelFormat format, INT stride, PixelMemory pixels)
+    : width_(width), height_(height), format_(format), stride_(stride), pixels_(std::move(pixels)) {}
+
+Status GpBitmap::Create(INT width, INT height, Gdiplus::PixelFormat format, std::unique_ptr<GpBitmap>& out) {
+  const Status sizeStatus = CheckImageSize(width, height, format);
+  if (sizeStatus != Ok) return sizeStatus;
+  const std::int64_t stride = StrideFor(width, format);
+  PixelMemory pixels(static_cast<BYTE*>(std::calloc(static_cast<std::size_t>(stride * height), 1)));
+  if (!pixels) return OutOfMemory;
+  GpBitmap* bitmap = new (std::nothrow) GpBitmap(width, height, format, static_cast<INT>(stride), std::move(pixels));
+  if (bitmap == nullptr) return OutOfMemory;
+  out.reset(bitmap);
+  return Ok;
+}
+
+}  // namespace Gdiplus

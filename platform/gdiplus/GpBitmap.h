@@ -1,0 +1,89 @@
+// The engine's bitmap: what a GpBitmap handle of the flat API points at.
+//
+// Rows run top to bottom with a positive stride, each row padded to 4
+// bytes. The bitmap owns its pixel memory, zeroed at creation, and its
+// palette. Sizes are checked against the engine's memory cap before any
+// pixel memory exists, so a crafted image header cannot take the machine's
+// memory.
+#pragma once
+
+#include "gdiplus/GdiplusTypes.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Gdiplus {
+
+// The largest image the engine holds: 65535 pixels a side and 2^28 pixels
+// (for example 16384 x 16384, 1 GiB at 32 bits a pixel).
+constexpr INT kMaxImageSide = 65535;
+constexpr std::int64_t kMaxImagePixels = std::int64_t{1} << 28;
+
+// Test and fuzz seam: a lower pixel cap (0 restores the default).
+void SetMaxImagePixelsForTesting(std::int64_t pixels);
+
+// Ok when a bitmap of this size and format may be created; InvalidParameter
+// for a side of 0 or less or an unknown format, OutOfMemory beyond the cap.
+Status CheckImageSize(INT width, INT height, PixelFormat format);
+
+// Bytes of one row: the bits of width pixels, rounded up to 4 bytes.
+std::int64_t StrideFor(INT width, PixelFormat format);
+
+// Pixel memory comes from calloc: large zeroed blocks arrive as untouched pages.
+struct PixelMemoryFree {
+  void operator()(BYTE* memory) const noexcept;
+};
+using PixelMemory = std::unique_ptr<BYTE[], PixelMemoryFree>;
+
+class GpImage {
+ public:
+  virtual ~GpImage() = default;
+  GpImage(const GpImage&) = delete;
+  GpImage& operator=(const GpImage&) = delete;
+
+  INT Width() const noexcept { return width_; }
+  INT Height() const noexcept { return height_; }
+  Gdiplus::PixelFormat Format() const noexcept { return format_; }
+  INT Stride() const noexcept { return stride_; }
+
+  BYTE* Pixels() noexcept { return pixels_.get(); }
+  const BYTE* Pixels() const noexcept { return pixels_.get(); }
+  BYTE* Row(INT y) noexcept { return pixels_.get() + static_cast<std::ptrdiff_t>(y) * stride_; }
+  const BYTE* Row(INT y) const noexcept { return pixels_.get() + static_cast<std::ptrdiff_t>(y) * stride_; }
+
+  // Palette entries (ARGB) and flags; at most 256 entries.
+  std::vector<ARGB>& Palette() noexcept { return palette_; }
+  const std::vector<ARGB>& Palette() const noexcept { return palette_; }
+  UINT PaletteFlags() const noexcept { return paletteFlags_; }
+  void SetPaletteFlags(UINT flags) noexcept { paletteFlags_ = flags; }
+
+  // The engine's lock state, for the pixel-lock calls.
+  bool IsLocked() const noexcept { return locked_; }
+  void SetLocked(bool locked) noexcept { locked_ = locked; }
+
+ protected:
+  GpImage(INT width, INT height, Gdiplus::PixelFormat format, INT stride, PixelMemory pixels);
+
+ private:
+  INT width_;
+  INT height_;
+  Gdiplus::PixelFormat format_;
+  INT stride_;
+  PixelMemory pixels_;
+  std::vector<ARGB> palette_;
+  UINT paletteFlags_ = 0;
+  bool locked_ = false;
+};
+
+class GpBitmap final : public GpImage {
+ public:
+  // A zeroed bitmap; fails as CheckImageSize does, or with OutOfMemory when
+  // the memory cannot be had. out is untouched on failure.
+  static Status Create(INT width, INT height, Gdiplus::PixelFormat format, std::unique_ptr<GpBitmap>& out);
+
+ private:
+  using GpImage::GpImage;
+};
+
+}  // namespace Gdiplus

@@ -1,0 +1,18 @@
+// Replacing a file's content without risking the original.
+#pragma once
+
+#include "gdiplus/GdiplusTypes.h"
+
+#include <span>
+#include <string>
+
+namespace Gdiplus {
+
+// Writes bytes to a new temporary file in the target's folder, flushes it
+// to disk, gives it the target's permission bits (and owner and group where
+// permitted), renames it over the target and flushes the folder. A symbolic
+// link's target is replaced, not the link. On any failure the temporary
+// file is removed, the target is untouched, and the status is not Ok.
+Status ReplaceFileContent(const std::string& pathBytes, std::span<const BYTE> bytes);
+
+}  // namespace Gdiplus
