@@ -1,0 +1,63 @@
+// The GDI+ classes over the flat API, as the imaging module uses them.
+#pragma once
+
+#include "gdiplus/GdiplusFlat.h"
+#include "gdiplus/GdiplusTypes.h"
+
+#include <cstddef>
+
+namespace Gdiplus {
+
+// Objects are made with new and freed with delete, through GdipAlloc and
+// GdipFree; new throws std::bad_alloc when no memory can be had.
+class GdiplusBase {
+ public:
+  static void* operator new(std::size_t size);
+  static void operator delete(void* memory) noexcept;
+  static void* operator new[](std::size_t size);
+  static void operator delete[](void* memory) noexcept;
+};
+
+class Image : public GdiplusBase {
+ public:
+  // Disposes the native image.
+  virtual ~Image();
+  Image(const Image&) = delete;
+  Image& operator=(const Image&) = delete;
+
+  UINT GetWidth();
+  UINT GetHeight();
+  PixelFormat GetPixelFormat();
+  INT GetPaletteSize();
+  Status GetPalette(ColorPalette* palette, INT size);
+  Status SetPalette(const ColorPalette* palette);
+  Status Save(const WCHAR* filename, const CLSID* clsidEncoder, const EncoderParameters* encoderParams = nullptr);
+
+  // The status of the last call (the constructor's until another call),
+  // reset to Ok by reading it.
+  Status GetLastStatus() const;
+
+ protected:
+  Image() = default;
+  Status SetStatus(Status status) const;
+
+  GpImage* nativeImage = nullptr;
+  mutable Status lastResult = Ok;
+};
+
+class Bitmap : public Image {
+ public:
+  // Decodes the file; on failure the bitmap has no image and GetLastStatus
+  // tells why.
+  explicit Bitmap(const WCHAR* filename, BOOL useEmbeddedColorManagement = FALSE);
+  // A zeroed bitmap whose memory the engine owns.
+  Bitmap(INT width, INT height, PixelFormat format = PixelFormat32bppARGB);
+
+  Status LockBits(const Rect* rect, UINT flags, PixelFormat format, BitmapData* lockedBitmapData);
+  Status UnlockBits(BitmapData* lockedBitmapData);
+};
+
+Status GetImageEncodersSize(UINT* numEncoders, UINT* size);
+Status GetImageEncoders(UINT numEncoders, UINT size, ImageCodecInfo* encoders);
+
+}  // namespace Gdiplus
