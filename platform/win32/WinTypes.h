@@ -15,6 +15,7 @@ using LONG = std::int32_t;
 using ULONG = std::uint32_t;
 using BOOL = int;
 using UINT_PTR = std::uintptr_t;
+using ULONG_PTR = std::uintptr_t;
 using LONG_PTR = std::intptr_t;
 using WPARAM = UINT_PTR;
 using LPARAM = LONG_PTR;
