@@ -4,5 +4,6 @@
 #include "win32/WinTypes.h"
 #include "win32/Kernel32.h"
 #include "win32/User32.h"
+#include "win32/Shell32.h"
 #include "win32/Shlwapi.h"
 #include "win32/WideStdio.h"
