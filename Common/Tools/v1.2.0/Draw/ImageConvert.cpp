@@ -1,0 +1,95 @@
+// The load-time conversions: 4-bit indexed to 8-bit indexed, and 24-bit or
+// 32-bit RGB to 32-bit ARGB. Each builds a new bitmap and puts it into the
+// holder only when it is complete; on failure the new bitmap is unlocked
+// and deleted, and the holder keeps its bitmap.
+#include "Draw/Image.h"
+#include "Draw/ImageCodes.h"
+#include "Draw/Palette.h"
+#include "Draw/PixelLock.h"
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+namespace Draw_ns {
+
+using namespace image_codes;
+
+namespace {
+
+// One byte a pixel: the high half of each source byte is the even pixel,
+// the low half the odd one.
+void ExpandRow4To8(const BYTE* source, BYTE* target, int width) {
+  const int pairs = width / 2;
+  for (int pair = 0; pair < pairs; ++pair) {
+    const BYTE both = source[pair];
+    target[2 * pair] = static_cast<BYTE>(both >> 4);
+    target[2 * pair + 1] = static_cast<BYTE>(both & 0x0F);
+  }
+  if (width % 2 != 0) target[width - 1] = static_cast<BYTE>(source[pairs] >> 4);
+}
+
+}  // namespace
+
+void Image_cl::To8bppIndexed(BitmapHolder_cl& holder) {
+  const ImageSize_cl size = GetSize(holder);
+  Gdiplus::Bitmap& source = *holder.GetBitmap();
+
+  // A failed creation shows as a failed lock below.
+  std::unique_ptr<Gdiplus::Bitmap> expanded(
+      new Gdiplus::Bitmap(size.width, size.height, Gdiplus::PixelFormat8bppIndexed));
+
+  PixelLock target;
+  if (!target.Lock(*expanded, Gdiplus::ImageLockModeWrite, Gdiplus::PixelFormat8bppIndexed, size.width,
+                   size.height)) {
+    throw MakeSysError(kLockFailed, __LINE__, {});
+  }
+  PixelLock from;
+  if (!from.Lock(source, Gdiplus::ImageLockModeRead, Gdiplus::PixelFormat4bppIndexed, size.width, size.height)) {
+    throw MakeSysError(kLockFailed, __LINE__, {});
+  }
+
+  for (int y = 0; y < size.height; ++y) ExpandRow4To8(from.Row(y), target.Row(y), size.width);
+
+  target.Unlock();
+  from.Unlock();
+
+  PaletteBuffer palette;
+  palette.Copy(source, *expanded);
+  holder.Reset(std::move(expanded));
+}
+
+void Image_cl::To32bppArgb(BitmapHolder_cl& holder) {
+  if (holder.IsEmpty()) RaiseNoImage();
+  const ImageSize_cl size = GetSize(holder);
+  Gdiplus::Bitmap& source = *holder.GetBitmap();
+
+  // A failed creation shows as a failed lock below.
+  std::unique_ptr<Gdiplus::Bitmap> converted(
+      new Gdiplus::Bitmap(size.width, size.height, Gdiplus::PixelFormat32bppARGB));
+
+  PixelLock target;
+  if (!target.Lock(*converted, Gdiplus::ImageLockModeWrite, Gdiplus::PixelFormat32bppARGB, size.width,
+                   size.height)) {
+    throw MakeSysError(kLockFailed, __LINE__, {});
+  }
+  // A 24-bit source arrives widened to four bytes a pixel.
+  PixelLock from;
+  if (!from.Lock(source, Gdiplus::ImageLockModeRead, Gdiplus::PixelFormat32bppRGB, size.width, size.height)) {
+    throw MakeSysError(kTo32BitFailed, __LINE__, {});
+  }
+
+  // Both layouts are four bytes a pixel, blue, green, red and a fourth byte
+  // that becomes the alpha: rows without padding copy as one block.
+  const std::int64_t packedStride = static_cast<std::int64_t>(size.width) * 4;
+  if (target.Stride() != packedStride || from.Stride() != packedStride) {
+    throw MakeSysError(kUnexpectedLayout, __LINE__, {});
+  }
+  std::memcpy(target.Scan0(), from.Scan0(), static_cast<std::size_t>(packedStride) * static_cast<std::size_t>(size.height));
+
+  target.Unlock();
+  from.Unlock();
+  holder.Reset(std::move(converted));
+}
+
+}  // namespace Draw_ns

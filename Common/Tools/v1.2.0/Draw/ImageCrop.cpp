@@ -1,0 +1,134 @@
+// Cropping: a rectangle of a source bitmap copied into a new bitmap of the
+// rectangle's size; the parts of the rectangle outside the source get a
+// fill value.
+#include "Draw/Image.h"
+#include "Draw/ImageCodes.h"
+#include "Draw/Palette.h"
+#include "Draw/PixelLock.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+namespace Draw_ns {
+
+using namespace image_codes;
+
+namespace {
+
+// Where the rectangle meets the source, in 64-bit arithmetic so that no
+// margin can overflow. Result column c and row r show source column
+// left + c and row top + r.
+struct CropGeometry {
+  std::int64_t left;
+  std::int64_t top;
+  std::int64_t width;   // of the result
+  std::int64_t height;  // of the result
+  std::int64_t firstColumn;  // the source columns [firstColumn, endColumn) are copied
+  std::int64_t endColumn;
+  std::int64_t firstRow;  // and the source rows [firstRow, endRow)
+  std::int64_t endRow;
+
+  CropGeometry(const RECT& rect, int sourceWidth, int sourceHeight)
+      : left(rect.left),
+        top(rect.top),
+        width(std::int64_t{rect.right} - rect.left),
+        height(std::int64_t{rect.bottom} - rect.top),
+        firstColumn(std::max<std::int64_t>(rect.left, 0)),
+        endColumn(std::max(firstColumn, std::min<std::int64_t>(rect.right, sourceWidth))),
+        firstRow(std::max<std::int64_t>(rect.top, 0)),
+        endRow(std::max(firstRow, std::min<std::int64_t>(rect.bottom, sourceHeight))) {}
+};
+
+// The pixels of one result row: fill before and after the copied span.
+// Rows whose source row lies outside the source are all fill. When the
+// rectangle lies inside the source, every pixel is copied and none filled.
+template <std::size_t kBytesPerPixel>
+void CopyRectangle(const CropGeometry& g, const PixelLock& from, const PixelLock& to, BYTE fill) {
+  const auto bytes = [](std::int64_t pixels) { return static_cast<std::size_t>(pixels) * kBytesPerPixel; };
+  const std::int64_t copiedFrom = g.firstColumn - g.left;  // result column of the first copied pixel
+  const std::int64_t copied = g.endColumn - g.firstColumn;
+  for (std::int64_t row = 0; row < g.height; ++row) {
+    BYTE* target = to.Row(static_cast<int>(row));
+    const std::int64_t sourceRow = g.top + row;
+    if (copied == 0 || sourceRow < g.firstRow || sourceRow >= g.endRow) {
+      std::memset(target, fill, bytes(g.width));
+      continue;
+    }
+    std::memset(target, fill, bytes(copiedFrom));
+    std::memcpy(target + bytes(copiedFrom), from.Row(static_cast<int>(sourceRow)) + bytes(g.firstColumn),
+                bytes(copied));
+    std::memset(target + bytes(copiedFrom + copied), fill, bytes(g.width - copiedFrom - copied));
+  }
+}
+
+// One branch of Crop. The 8-bit branch copies the palette and fills with
+// its first fully transparent index (else 0); the 32-bit branch fills with
+// transparent black, 0 in all four bytes.
+template <Gdiplus::PixelFormat kFormat, std::size_t kBytesPerPixel>
+void CropInFormat(const RECT& rect, Gdiplus::Bitmap& from, BitmapHolder_cl& result) {
+  const int sourceWidth = static_cast<int>(from.GetWidth());
+  const int sourceHeight = static_cast<int>(from.GetHeight());
+  const CropGeometry geometry(rect, sourceWidth, sourceHeight);
+  const int width = static_cast<int>(geometry.width);
+  const int height = static_cast<int>(geometry.height);
+
+  std::unique_ptr<Gdiplus::Bitmap> cropped(new Gdiplus::Bitmap(width, height, kFormat));
+  if (cropped->GetLastStatus() != Gdiplus::Ok) throw Image_cl::MakeSysError(kCreateFailed, __LINE__, {});
+
+  BYTE fill = 0;
+  if constexpr (kFormat == Gdiplus::PixelFormat8bppIndexed) {
+    PaletteBuffer palette;
+    palette.Copy(from, *cropped);
+    fill = palette.FirstTransparentIndex();
+  }
+
+  PixelLock target;
+  if (!target.Lock(*cropped, Gdiplus::ImageLockModeWrite, kFormat, width, height)) {
+    throw Image_cl::MakeSysError(kLockFailed, __LINE__, {});
+  }
+  PixelLock origin;
+  if (!origin.Lock(from, Gdiplus::ImageLockModeRead, kFormat, sourceWidth, sourceHeight)) {
+    throw Image_cl::MakeSysError(kLockFailed, __LINE__, {});
+  }
+  CopyRectangle<kBytesPerPixel>(geometry, origin, target, fill);
+  target.Unlock();
+  origin.Unlock();
+
+  result.Reset(std::move(cropped));
+}
+
+}  // namespace
+
+void Image_cl::Crop(const RECT& rect, const BitmapHolder_cl& source, BitmapHolder_cl& result) {
+  if (rect.right <= rect.left || rect.bottom <= rect.top) throw MakeSysError(kBadCropRect, __LINE__, {});
+  // With 32-bit margins a rectangle can be wider or higher than any int.
+  constexpr std::int64_t kLargest = std::numeric_limits<int>::max();
+  if (std::int64_t{rect.right} - rect.left > kLargest || std::int64_t{rect.bottom} - rect.top > kLargest) {
+    throw MakeSysError(kBadCropRect, __LINE__, {});
+  }
+  if (source.IsEmpty()) RaiseNoImage();
+
+  switch (source.GetBitmap()->GetPixelFormat()) {
+    case Gdiplus::PixelFormat8bppIndexed:
+      Crop8bppIndexed(rect, source, result);
+      break;
+    case Gdiplus::PixelFormat32bppARGB:
+      Crop32bppArgb(rect, source, result);
+      break;
+    default:
+      throw MakeSysError(kNot8Or32Bit, __LINE__, {});
+  }
+}
+
+void Image_cl::Crop8bppIndexed(const RECT& rect, const BitmapHolder_cl& source, BitmapHolder_cl& result) {
+  CropInFormat<Gdiplus::PixelFormat8bppIndexed, 1>(rect, *source.GetBitmap(), result);
+}
+
+void Image_cl::Crop32bppArgb(const RECT& rect, const BitmapHolder_cl& source, BitmapHolder_cl& result) {
+  CropInFormat<Gdiplus::PixelFormat32bppARGB, 4>(rect, *source.GetBitmap(), result);
+}
+
+}  // namespace Draw_ns

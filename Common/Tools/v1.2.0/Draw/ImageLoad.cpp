@@ -1,0 +1,58 @@
+// Loading an image file into a holder, in one of the two formats that the
+// other operations accept.
+#include "Draw/Image.h"
+#include "Draw/ImageCodes.h"
+#include "win32/Kernel32.h"
+
+#include <memory>
+
+namespace Draw_ns {
+
+using namespace image_codes;
+
+namespace {
+
+// Nothing there, or a folder: the user named no image file at all.
+bool NamesNoFile(const Base_ns::String_cl& path) {
+  const DWORD attributes = GetFileAttributesW(path.GetString());
+  return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+}  // namespace
+
+void Image_cl::Load(BitmapHolder_cl& holder, const Base_ns::String_cl& path) {
+  holder.DeleteBitmap();
+
+  std::unique_ptr<Gdiplus::Bitmap> decoded(new Gdiplus::Bitmap(path.GetString()));
+  if (decoded->GetLastStatus() != Gdiplus::Ok) {
+    decoded.reset();
+    if (NamesNoFile(path)) throw MakeUserError(kNoImageFile, __LINE__, path);
+    throw MakeUserError(kUnexpectedFileFormat, __LINE__, path);
+  }
+  holder.Reset(std::move(decoded));
+
+  switch (holder.GetBitmap()->GetPixelFormat()) {
+    case Gdiplus::PixelFormat4bppIndexed:
+      To8bppIndexed(holder);
+      break;
+    case Gdiplus::PixelFormat8bppIndexed:
+    case Gdiplus::PixelFormat32bppARGB:
+      break;
+    case Gdiplus::PixelFormat24bppRGB:
+    case Gdiplus::PixelFormat32bppRGB:
+      To32bppArgb(holder);
+      break;
+    default:
+      // The decoded bitmap stays in the holder; its owner deletes it.
+      throw MakeUserError(kUnexpectedFileFormat, __LINE__, path);
+  }
+}
+
+ImageSize_cl Image_cl::GetSize(const BitmapHolder_cl& holder) {
+  Gdiplus::Bitmap* bitmap = holder.GetBitmap();
+  const UINT height = bitmap->GetHeight();
+  const UINT width = bitmap->GetWidth();
+  return ImageSize_cl{static_cast<int>(width), static_cast<int>(height)};
+}
+
+}  // namespace Draw_ns

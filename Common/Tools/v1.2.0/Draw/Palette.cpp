@@ -1,0 +1,40 @@
+#include "Draw/Palette.h"
+
+#include <algorithm>
+#include <new>
+
+namespace Draw_ns {
+
+PaletteBuffer::PaletteBuffer() noexcept { ::new (static_cast<void*>(storage_)) Gdiplus::ColorPalette{}; }
+
+Gdiplus::ColorPalette* PaletteBuffer::Palette() noexcept {
+  return std::launder(reinterpret_cast<Gdiplus::ColorPalette*>(storage_));
+}
+
+const Gdiplus::ColorPalette* PaletteBuffer::Palette() const noexcept {
+  return std::launder(reinterpret_cast<const Gdiplus::ColorPalette*>(storage_));
+}
+
+void PaletteBuffer::Copy(Gdiplus::Bitmap& from, Gdiplus::Bitmap& to) noexcept {
+  const INT size = std::min<INT>(from.GetPaletteSize(), static_cast<INT>(kBytes));
+  from.GetPalette(Palette(), size);
+  // Whatever the reading left, never more entries than the buffer holds.
+  Palette()->Count = std::min(Palette()->Count, kMaxEntries);
+  to.SetPalette(Palette());
+}
+
+UINT PaletteBuffer::Count() const noexcept { return std::min(Palette()->Count, kMaxEntries); }
+
+Gdiplus::ARGB PaletteBuffer::Entry(UINT index) const noexcept {
+  const Gdiplus::ARGB* entries = Palette()->Entries;
+  return index < Count() ? entries[index] : 0;
+}
+
+BYTE PaletteBuffer::FirstTransparentIndex() const noexcept {
+  for (UINT index = 0; index < Count(); ++index) {
+    if ((Entry(index) >> 24) == 0) return static_cast<BYTE>(index);
+  }
+  return 0;
+}
+
+}  // namespace Draw_ns
