@@ -55,6 +55,10 @@ class Bitmap : public Image {
 
   Status LockBits(const Rect* rect, UINT flags, PixelFormat format, BitmapData* lockedBitmapData);
   Status UnlockBits(BitmapData* lockedBitmapData);
+
+ private:
+  // The same image as nativeImage, as the bitmap handle the lock calls take.
+  GpBitmap* nativeBitmap = nullptr;
 };
 
 Status GetImageEncodersSize(UINT* numEncoders, UINT* size);

@@ -9,7 +9,9 @@ namespace {
 
 std::atomic<std::int64_t> maxPixels{kMaxImagePixels};
 
-bool IsKnownFormat(PixelFormat format) {
+}  // namespace
+
+bool IsKnownPixelFormat(PixelFormat format) {
   switch (format) {
     case PixelFormat1bppIndexed:
     case PixelFormat4bppIndexed:
@@ -31,8 +33,6 @@ bool IsKnownFormat(PixelFormat format) {
   }
 }
 
-}  // namespace
-
 void SetMaxImagePixelsForTesting(std::int64_t pixels) { maxPixels = pixels > 0 ? pixels : kMaxImagePixels; }
 
 std::int64_t StrideFor(INT width, PixelFormat format) {
@@ -41,7 +41,7 @@ std::int64_t StrideFor(INT width, PixelFormat format) {
 }
 
 Status CheckImageSize(INT width, INT height, PixelFormat format) {
-  if (width <= 0 || height <= 0 || !IsKnownFormat(format)) return InvalidParameter;
+  if (width <= 0 || height <= 0 || !IsKnownPixelFormat(format)) return InvalidParameter;
   if (width > kMaxImageSide || height > kMaxImageSide) return OutOfMemory;
   if (static_cast<std::int64_t>(width) * height > maxPixels.load()) return OutOfMemory;
   if (StrideFor(width, format) * height > INT32_MAX) return OutOfMemory;

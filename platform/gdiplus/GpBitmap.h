@@ -23,6 +23,9 @@ constexpr std::int64_t kMaxImagePixels = std::int64_t{1} << 28;
 // Test and fuzz seam: a lower pixel cap (0 restores the default).
 void SetMaxImagePixelsForTesting(std::int64_t pixels);
 
+// True for the pixel-format codes the engine knows.
+bool IsKnownPixelFormat(PixelFormat format);
+
 // Ok when a bitmap of this size and format may be created; InvalidParameter
 // for a side of 0 or less or an unknown format, OutOfMemory beyond the cap.
 Status CheckImageSize(INT width, INT height, PixelFormat format);

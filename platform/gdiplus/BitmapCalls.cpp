@@ -1,0 +1,59 @@
+// Creating, disposing and describing bitmaps.
+#include "gdiplus/Engine.h"
+#include "gdiplus/GdiplusFlat.h"
+
+namespace Gdiplus::DllExports {
+
+GpStatus GdipCreateBitmapFromScan0(INT width, INT height, INT stride, PixelFormat format, BYTE* scan0,
+                                   GpBitmap** bitmap) {
+  if (!engine::IsRunning()) return GdiplusNotInitialized;
+  if (bitmap == nullptr) return InvalidParameter;
+  *bitmap = nullptr;
+  // The engine always owns its pixel memory; wrapping a caller's buffer is
+  // not offered, and a stride without a buffer means nothing.
+  if (scan0 != nullptr) return NotImplemented;
+  if (stride != 0) return InvalidParameter;
+
+  std::unique_ptr<GpBitmap> created;
+  const Status status = GpBitmap::Create(width, height, format, created);
+  if (status != Ok) return status;
+  *bitmap = engine::Adopt(std::move(created));
+  return Ok;
+}
+
+GpStatus GdipDisposeImage(GpImage* image) {
+  engine::ImageRecord* record = nullptr;
+  const Status status = engine::Lookup(image, record);
+  if (status != Ok) return status;
+  engine::Dispose(image);
+  return Ok;
+}
+
+GpStatus GdipGetImagePixelFormat(GpImage* image, PixelFormat* format) {
+  engine::ImageRecord* record = nullptr;
+  const Status status = engine::Lookup(image, record);
+  if (status != Ok) return status;
+  if (format == nullptr) return InvalidParameter;
+  *format = record->bitmap->Format();
+  return Ok;
+}
+
+GpStatus GdipGetImageWidth(GpImage* image, UINT* width) {
+  engine::ImageRecord* record = nullptr;
+  const Status status = engine::Lookup(image, record);
+  if (status != Ok) return status;
+  if (width == nullptr) return InvalidParameter;
+  *width = static_cast<UINT>(record->bitmap->Width());
+  return Ok;
+}
+
+GpStatus GdipGetImageHeight(GpImage* image, UINT* height) {
+  engine::ImageRecord* record = nullptr;
+  const Status status = engine::Lookup(image, record);
+  if (status != Ok) return status;
+  if (height == nullptr) return InvalidParameter;
+  *height = static_cast<UINT>(record->bitmap->Height());
+  return Ok;
+}
+
+}  // namespace Gdiplus::DllExports

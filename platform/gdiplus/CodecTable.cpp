@@ -1,0 +1,44 @@
+#include "gdiplus/CodecTable.h"
+
+namespace Gdiplus::engine {
+namespace {
+
+// The encoder class ids and image format ids of the four formats share
+// everything but their first field.
+constexpr CLSID EncoderClsid(std::uint32_t data1) {
+  return CLSID{data1, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
+}
+constexpr GUID ImageFormatId(std::uint32_t data1) {
+  return GUID{data1, 0x0728, 0x11D3, {0x9D, 0x7B, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
+}
+
+const Codec kCodecs[] = {
+    {EncoderClsid(0x557CF400), ImageFormatId(0xB96B3CAB), u"Built-in BMP Codec", u"BMP", u"*.BMP;*.DIB;*.RLE",
+     u"image/bmp", codecs::IsBmp, codecs::DecodeBmp, codecs::EncodeBmp},
+    {EncoderClsid(0x557CF401), ImageFormatId(0xB96B3CAE), u"Built-in JPEG Codec", u"JPEG",
+     u"*.JPG;*.JPEG;*.JPE;*.JFIF", u"image/jpeg", codecs::IsJpeg, codecs::DecodeJpeg, codecs::EncodeJpeg},
+    {EncoderClsid(0x557CF402), ImageFormatId(0xB96B3CB0), u"Built-in GIF Codec", u"GIF", u"*.GIF", u"image/gif",
+     codecs::IsGif, codecs::DecodeGif, codecs::EncodeGif},
+    {EncoderClsid(0x557CF406), ImageFormatId(0xB96B3CAF), u"Built-in PNG Codec", u"PNG", u"*.PNG", u"image/png",
+     codecs::IsPng, codecs::DecodePng, codecs::EncodePng},
+};
+
+}  // namespace
+
+std::span<const Codec> CodecTable() { return kCodecs; }
+
+const Codec* FindCodecByClsid(const CLSID& clsid) {
+  for (const Codec& codec : kCodecs) {
+    if (codec.clsid == clsid) return &codec;
+  }
+  return nullptr;
+}
+
+const Codec* FindCodecByContent(codecs::FileBytes file) {
+  for (const Codec& codec : kCodecs) {
+    if (codec.isFormat(file)) return &codec;
+  }
+  return nullptr;
+}
+
+}  // namespace Gdiplus::engine

@@ -1,0 +1,32 @@
+// The engine's codec table: the one place that lists the file formats the
+// engine reads and writes, in the order the encoder list reports them.
+#pragma once
+
+#include "gdiplus/codecs/Codecs.h"
+
+#include <span>
+#include <string_view>
+
+namespace Gdiplus::engine {
+
+struct Codec {
+  CLSID clsid;
+  GUID formatId;
+  std::u16string_view codecName;
+  std::u16string_view formatDescription;
+  std::u16string_view filenameExtension;
+  std::u16string_view mimeType;
+  bool (*isFormat)(codecs::FileBytes head);
+  Status (*decode)(codecs::FileBytes file, std::unique_ptr<GpBitmap>& out);
+  Status (*encode)(const GpBitmap& bitmap, std::vector<BYTE>& out);
+};
+
+std::span<const Codec> CodecTable();
+
+// The codec with this encoder class id, or null.
+const Codec* FindCodecByClsid(const CLSID& clsid);
+
+// The codec whose signature the file's first bytes carry, or null.
+const Codec* FindCodecByContent(codecs::FileBytes file);
+
+}  // namespace Gdiplus::engine

@@ -1,0 +1,43 @@
+// The engine's inner state: whether it runs, and the images it has handed
+// out. Every flat call checks a handle here before touching it, so a stale
+// or foreign pointer is answered with a status instead of being followed.
+// The engine serves one thread, as the system does.
+#pragma once
+
+#include "gdiplus/GpBitmap.h"
+
+#include <memory>
+
+namespace Gdiplus::engine {
+
+// What a pixel lock handed out: the first row the caller sees and, for a
+// converted read, the buffer that holds the converted pixels (empty for a
+// lock directly on the bitmap's memory).
+struct PixelLock {
+  BYTE* scan0 = nullptr;
+  PixelMemory buffer;
+};
+
+struct ImageRecord {
+  std::unique_ptr<GpBitmap> bitmap;
+  PixelLock lock;
+};
+
+bool IsRunning();
+
+// Takes a bitmap into the engine and gives out its handle.
+GpBitmap* Adopt(std::unique_ptr<GpBitmap> bitmap);
+
+// Ok and the image's record; GdiplusNotInitialized while the engine is not
+// started; InvalidParameter for a null pointer or one the engine did not
+// give out (or has disposed). Handles are taken as plain addresses: a
+// stale handle is never dereferenced, not even to convert it between
+// GpBitmap and GpImage.
+Status Lookup(const void* handle, ImageRecord*& record);
+
+// Destroys one image (false when it is not a live handle), or all of them
+// when the last start-up ends.
+bool Dispose(const void* handle);
+void DisposeAll();
+
+}  // namespace Gdiplus::engine
