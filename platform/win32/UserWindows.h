@@ -13,6 +13,7 @@
 #include <string_view>
 
 using INT_PTR = std::intptr_t;
+using HCURSOR = HICON;
 
 struct PAINTSTRUCT {
   HDC hdc;
