@@ -1,0 +1,176 @@
+// Loading real files written into a temporary folder.
+#include "Draw/Image.h"
+
+#include "draw/DrawTestSupport.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using Draw_ns::BitmapHolder_cl;
+using Draw_ns::Image_cl;
+using draw_test::BmpFile;
+using draw_test::MakeBitmap;
+using draw_test::Palette;
+using draw_test::PathText;
+using draw_test::Pixels;
+using draw_test::RaisedBy;
+using draw_test::ReadPalette;
+using draw_test::ReadPixels;
+namespace fs = std::filesystem;
+
+class ImageLoadTest : public testing::Test {
+ protected:
+  test_support::TempDir folder;
+  BitmapHolder_cl holder;
+};
+
+struct RefusedFile {
+  const char* name;
+  std::function<void(const fs::path&)> make;
+  std::u16string message;
+};
+void PrintTo(const RefusedFile& value, std::ostream* out) { *out << value.name; }
+
+class RefusedFileTest : public ImageLoadTest, public testing::WithParamInterface<RefusedFile> {};
+
+TEST_P(RefusedFileTest, RaisesAUserErrorWithThePathAndEmptiesTheHolder) {
+  const fs::path path = folder / "picture.bmp";
+  GetParam().make(path);
+  // The holder's earlier bitmap goes even though the load fails.
+  holder.Reset(MakeBitmap(2, 1, Gdiplus::PixelFormat8bppIndexed, {0, 1}));
+
+  const auto raised = RaisedBy([&] { Image_cl::Load(holder, PathText(path)); });
+
+  EXPECT_EQ(raised.isSystemError, 0);
+  EXPECT_EQ(raised.message, GetParam().message);
+  EXPECT_EQ(raised.remark, PathText(path).View());
+  EXPECT_TRUE(holder.IsEmpty());
+}
+
+const std::u16string kNoImageFile = u"There is no image file.";
+const std::u16string kUnexpectedFormat = u"Unexpected image file format.";
+
+INSTANTIATE_TEST_SUITE_P(Draw, RefusedFileTest,
+    testing::Values(
+        RefusedFile{"Missing", [](const fs::path&) {}, kNoImageFile},
+        RefusedFile{"Directory", [](const fs::path& path) { fs::create_directory(path); }, kNoImageFile},
+        RefusedFile{"TextFile", [](const fs::path& path) { test_support::WriteFileText(path, "not an image"); },
+                    kUnexpectedFormat},
+        RefusedFile{"EmptyFile", [](const fs::path& path) { test_support::WriteFileText(path, ""); },
+                    kUnexpectedFormat},
+        RefusedFile{"TruncatedBmp",
+                    [](const fs::path& path) {
+                      auto bytes = BmpFile(4, 4, 24, Pixels(48, 9));
+                      bytes.resize(bytes.size() - 20);
+                      test_support::WriteFileBytes(path, bytes);
+                    },
+                    kUnexpectedFormat}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct UnacceptedFormat {
+  const char* name;
+  int bitsPerPixel;
+  Gdiplus::PixelFormat decoded;
+};
+void PrintTo(const UnacceptedFormat& value, std::ostream* out) { *out << value.name; }
+
+class UnacceptedFormatTest : public ImageLoadTest, public testing::WithParamInterface<UnacceptedFormat> {};
+
+TEST_P(UnacceptedFormatTest, RaisesUnexpectedFormatAndKeepsTheDecodedBitmap) {
+  const fs::path path = folder / "picture.bmp";
+  const int bits = GetParam().bitsPerPixel;
+  const Palette palette = bits == 1 ? Palette{0xFF000000, 0xFFFFFFFF} : Palette{};
+  test_support::WriteFileBytes(path, BmpFile(8, 2, bits, Pixels(static_cast<std::size_t>(bits) * 2, 0), palette));
+
+  const auto raised = RaisedBy([&] { Image_cl::Load(holder, PathText(path)); });
+
+  EXPECT_EQ(raised.isSystemError, 0);
+  EXPECT_EQ(raised.message, kUnexpectedFormat);
+  EXPECT_EQ(raised.remark, PathText(path).View());
+  ASSERT_FALSE(holder.IsEmpty());
+  EXPECT_EQ(holder.GetBitmap()->GetPixelFormat(), GetParam().decoded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Draw, UnacceptedFormatTest,
+                         testing::Values(UnacceptedFormat{"OneBit", 1, Gdiplus::PixelFormat1bppIndexed},
+                                         UnacceptedFormat{"SixteenBit", 16, Gdiplus::PixelFormat16bppRGB555}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ImageLoadTest, FourBitFileOfOddWidthBecomesEightBitIndexed) {
+  const fs::path path = folder / "four.bmp";
+  const Palette palette = {0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0};
+  // 3 x 2: two bytes a row; the last pixel of each row is a high half.
+  test_support::WriteFileBytes(path, BmpFile(3, 2, 4, {0x01, 0x20, 0x32, 0x10}, palette));
+
+  Image_cl::Load(holder, PathText(path));
+
+  Gdiplus::Bitmap& loaded = *holder.GetBitmap();
+  EXPECT_EQ(loaded.GetPixelFormat(), Gdiplus::PixelFormat8bppIndexed);
+  EXPECT_EQ(ReadPixels(loaded), (Pixels{0, 1, 2, 3, 2, 1}));
+  EXPECT_EQ(ReadPalette(loaded), palette);
+}
+
+TEST_F(ImageLoadTest, TwentyFourBitFileBecomesOpaqueArgbWithItsColours) {
+  const fs::path path = folder / "rgb.bmp";
+  test_support::WriteFileBytes(path, BmpFile(2, 2, 24, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+
+  Image_cl::Load(holder, PathText(path));
+
+  Gdiplus::Bitmap& loaded = *holder.GetBitmap();
+  EXPECT_EQ(loaded.GetPixelFormat(), Gdiplus::PixelFormat32bppARGB);
+  EXPECT_EQ(ReadPixels(loaded), (Pixels{1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255, 10, 11, 12, 255}));
+}
+
+// Files written by the engine's encoders in the two accepted formats load
+// exactly as the engine decodes them.
+struct KeptFile {
+  const char* name;
+  std::u16string mimeType;
+  Gdiplus::PixelFormat format;
+};
+void PrintTo(const KeptFile& value, std::ostream* out) { *out << value.name; }
+
+class KeptFormatTest : public ImageLoadTest, public testing::WithParamInterface<KeptFile> {};
+
+TEST_P(KeptFormatTest, StaysExactlyAsDecoded) {
+  const fs::path path = folder / "kept";
+  {
+    std::unique_ptr<Gdiplus::Bitmap> original;
+    if (GetParam().format == Gdiplus::PixelFormat8bppIndexed) {
+      // More than 16 colours, so that no encoder narrows the indices.
+      Palette palette(20, 0xFF0000FF);
+      palette[1] = 0x8000FF00;
+      palette[2] = 0x00FF0000;
+      palette[19] = 0xFF123456;
+      original = MakeBitmap(3, 2, GetParam().format, {0, 1, 2, 19, 1, 0}, palette);
+    } else {
+      original = MakeBitmap(2, 1, GetParam().format, {1, 2, 3, 4, 5, 6, 7, 255});
+    }
+    ASSERT_EQ(draw_test::SaveWithEncoder(*original, path, GetParam().mimeType), Gdiplus::Ok);
+  }
+  const std::u16string wide = test_support::Wide(path);
+  Gdiplus::Bitmap decoded(wide.c_str());
+  ASSERT_EQ(decoded.GetLastStatus(), Gdiplus::Ok);
+  ASSERT_EQ(decoded.GetPixelFormat(), GetParam().format);
+
+  Image_cl::Load(holder, PathText(path));
+
+  Gdiplus::Bitmap& loaded = *holder.GetBitmap();
+  EXPECT_EQ(loaded.GetPixelFormat(), GetParam().format);
+  EXPECT_EQ(ReadPixels(loaded), ReadPixels(decoded));
+  EXPECT_EQ(ReadPalette(loaded), ReadPalette(decoded));
+}
+
+INSTANTIATE_TEST_SUITE_P(Draw, KeptFormatTest,
+                         testing::Values(KeptFile{"IndexedBmp", u"image/bmp", Gdiplus::PixelFormat8bppIndexed},
+                                         KeptFile{"IndexedPng", u"image/png", Gdiplus::PixelFormat8bppIndexed},
+                                         KeptFile{"IndexedGif", u"image/gif", Gdiplus::PixelFormat8bppIndexed},
+                                         KeptFile{"ArgbBmp", u"image/bmp", Gdiplus::PixelFormat32bppARGB},
+                                         KeptFile{"ArgbPng", u"image/png", Gdiplus::PixelFormat32bppARGB}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
