@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <functional>
 #include <string>
 
@@ -78,6 +80,8 @@ struct StoppedCall {
   std::string name;
   std::function<Status()> call;
 };
+
+void PrintTo(const StoppedCall& c, std::ostream* os) { *os << c.name; }
 
 class CallsBeforeStartup : public ::testing::TestWithParam<StoppedCall> {};
 
