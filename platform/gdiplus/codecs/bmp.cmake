@@ -1,2 +1,6 @@
-# Sources and libraries of the Bmp codec.
-target_sources(gdiplus_codecs PRIVATE ${CMAKE_CURRENT_LIST_DIR}/Bmp.cpp)
+# Sources of the BMP codec: our own reader and writer, no library.
+target_sources(gdiplus_codecs PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/BmpHeader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BmpRle.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BmpDecode.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BmpEncode.cpp)

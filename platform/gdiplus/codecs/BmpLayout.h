@@ -1,0 +1,67 @@
+// The BMP file layout that the reader and the writer share: header sizes,
+// compression codes, and little-endian fields read from or appended to bytes.
+#pragma once
+
+#include "gdiplus/GdiplusTypes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace Gdiplus::codecs::bmp {
+
+constexpr std::size_t kFileHeaderSize = 14;
+constexpr std::uint32_t kCoreHeaderSize = 12;         // OS/2 1.x
+constexpr std::uint32_t kOs2ShortHeaderSize = 16;     // OS/2 2.x, cut short
+constexpr std::uint32_t kInfoHeaderSize = 40;
+constexpr std::uint32_t kV2HeaderSize = 52;           // colour masks
+constexpr std::uint32_t kV3HeaderSize = 56;           // and an alpha mask
+constexpr std::uint32_t kOs2HeaderSize = 64;          // OS/2 2.x, whole
+constexpr std::uint32_t kV4HeaderSize = 108;
+constexpr std::uint32_t kV5HeaderSize = 124;
+
+enum Compression : std::uint32_t {
+  kCompressionRgb = 0,
+  kCompressionRle8 = 1,
+  kCompressionRle4 = 2,
+  kCompressionBitFields = 3,  // OS/2 2.x: Huffman 1D
+  kCompressionJpeg = 4,       // OS/2 2.x: RLE24
+  kCompressionPng = 5,
+  kCompressionAlphaBitFields = 6,
+};
+
+// The colour space tag of a V5 header that says "sRGB".
+constexpr std::uint32_t kColourSpaceSrgb = 0x73524742;
+// Rendering intent "pictures" (perceptual).
+constexpr std::uint32_t kIntentImages = 4;
+// 96 dots an inch, in pixels a metre.
+constexpr std::int32_t kPixelsPerMetre96Dpi = 3780;
+
+// Bytes of one stored row: whole 32-bit words.
+constexpr std::int64_t RowBytes(std::int64_t width, unsigned bitsPerPixel) {
+  return ((width * bitsPerPixel + 31) / 32) * 4;
+}
+
+inline std::uint16_t ReadU16(const BYTE* at) {
+  return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
+}
+
+inline std::uint32_t ReadU32(const BYTE* at) {
+  return static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 8) |
+         (static_cast<std::uint32_t>(at[2]) << 16) | (static_cast<std::uint32_t>(at[3]) << 24);
+}
+
+inline std::int32_t ReadI32(const BYTE* at) { return static_cast<std::int32_t>(ReadU32(at)); }
+
+inline void AppendU16(std::vector<BYTE>& out, std::uint16_t value) {
+  out.push_back(static_cast<BYTE>(value));
+  out.push_back(static_cast<BYTE>(value >> 8));
+}
+
+inline void AppendU32(std::vector<BYTE>& out, std::uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<BYTE>(value >> shift));
+}
+
+inline void AppendI32(std::vector<BYTE>& out, std::int32_t value) { AppendU32(out, static_cast<std::uint32_t>(value)); }
+
+}  // namespace Gdiplus::codecs::bmp

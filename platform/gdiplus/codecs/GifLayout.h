@@ -1,0 +1,40 @@
+// The block structure of a GIF file, walked and checked before any pixel is
+// decoded: the screen, its one frame, the frame's colour table and
+// transparency. Every block and sub-block is checked against the file's end.
+#pragma once
+
+#include "gdiplus/codecs/Codecs.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Gdiplus::codecs::gif {
+
+struct ColourTable {
+  std::size_t offset = 0;  // of the first RGB triple
+  std::size_t count = 0;   // 0 when absent
+};
+
+struct GifLayout {
+  INT screenWidth = 0;
+  INT screenHeight = 0;
+  unsigned backgroundIndex = 0;
+  ColourTable globalTable;
+
+  INT frameLeft = 0;
+  INT frameTop = 0;
+  INT frameWidth = 0;
+  INT frameHeight = 0;
+  bool interlaced = false;
+  ColourTable localTable;
+  bool hasTransparency = false;
+  unsigned transparentIndex = 0;
+};
+
+// Ok and layout filled for a well-formed file of exactly one frame with a
+// non-empty screen and frame and an LZW code size of 2 to 8 bits;
+// UnknownImageFormat otherwise (more than one frame, truncated or
+// malformed blocks, no frame).
+Status ReadGifLayout(FileBytes file, GifLayout& layout);
+
+}  // namespace Gdiplus::codecs::gif

@@ -1,0 +1,156 @@
+// Every kind of BMP file becomes the bitmap format that its depth says, with
+// its pixels as stored.
+#include "BitmapPixels.h"
+#include "BmpBuilder.h"
+
+#include "gdiplus/codecs/Codecs.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using bmp_test::BmpFields;
+using bmp_test::Bytes;
+using namespace Gdiplus;
+
+struct DecodeCase {
+  std::string name;
+  BmpFields fields;
+  PixelFormat format;
+  INT width;
+  INT height;
+  std::vector<std::uint32_t> pixels;  // from the top row down
+};
+
+void PrintTo(const DecodeCase& c, std::ostream* out) { *out << c.name; }
+
+constexpr std::uint32_t kA = 0x102030, kB = 0xA0B0C0, kC = 0x405060;
+constexpr std::uint32_t Opaque(std::uint32_t rgb) { return 0xFF000000u | rgb; }
+
+BmpFields Fields(std::uint16_t bitCount, std::int32_t width, std::int32_t height, Bytes pixels) {
+  BmpFields fields;
+  fields.bitCount = bitCount;
+  fields.width = width;
+  fields.height = height;
+  fields.pixels = std::move(pixels);
+  return fields;
+}
+
+BmpFields With(BmpFields fields, std::uint32_t headerSize, std::uint32_t compression,
+               std::vector<std::uint32_t> masks = {}, std::vector<std::uint32_t> palette = {}) {
+  fields.headerSize = headerSize;
+  fields.compression = compression;
+  fields.masks = std::move(masks);
+  fields.palette = std::move(palette);
+  return fields;
+}
+
+const std::vector<std::uint32_t> kPalette3{kA, kB, kC};
+
+std::vector<DecodeCase> DecodeCases() {
+  return {
+      {"OneBit", With(Fields(1, 3, 2, {0xA0, 0, 0, 0, 0x60, 0, 0, 0}), 40, 0, {}, {kA, kB}), PixelFormat1bppIndexed, 3,
+       2, {Opaque(kA), Opaque(kB), Opaque(kB), Opaque(kB), Opaque(kA), Opaque(kB)}},
+      {"FourBit", With(Fields(4, 3, 2, {0x20, 0x10, 0, 0, 0x11, 0x20, 0, 0}), 40, 0, {}, kPalette3),
+       PixelFormat4bppIndexed, 3, 2, {Opaque(kB), Opaque(kB), Opaque(kC), Opaque(kC), Opaque(kA), Opaque(kB)}},
+      {"EightBit", With(Fields(8, 3, 2, {0, 1, 2, 0, 2, 2, 0, 0}), 40, 0, {}, kPalette3), PixelFormat8bppIndexed, 3, 2,
+       {Opaque(kC), Opaque(kC), Opaque(kA), Opaque(kA), Opaque(kB), Opaque(kC)}},
+      {"Rle8RunsLiteralsAndLineEnds",
+       With(Fields(8, 3, 2, {2, 1, 1, 2, 0, 0, 0, 3, 2, 0, 1, 0, 0, 1}), 40, 1, {}, kPalette3),
+       PixelFormat8bppIndexed, 3, 2, {Opaque(kC), Opaque(kA), Opaque(kB), Opaque(kB), Opaque(kB), Opaque(kC)}},
+      {"Rle4RunsLiteralsAndDeltaSkipsToIndexZero",
+       With(Fields(4, 5, 2, {5, 0x12, 0, 0, 0, 3, 0x21, 0x00, 0, 2, 2, 0, 0, 1}), 40, 2, {}, kPalette3),
+       PixelFormat4bppIndexed, 5, 2,
+       {Opaque(kC), Opaque(kB), Opaque(kA), Opaque(kA), Opaque(kA), Opaque(kB), Opaque(kC), Opaque(kB), Opaque(kC),
+        Opaque(kB)}},
+      {"Rle8WithoutEndMarkWhenEveryLineEnded", With(Fields(8, 2, 1, {2, 1, 0, 0}), 40, 1, {}, kPalette3),
+       PixelFormat8bppIndexed, 2, 1, {Opaque(kB), Opaque(kB)}},
+      {"SixteenBitPlainIs555", Fields(16, 2, 1, {0x00, 0x7C, 0x1F, 0x00}), PixelFormat16bppRGB555, 2, 1,
+       {0x7C00, 0x001F}},
+      {"SixteenBitFields565", With(Fields(16, 2, 1, {0x00, 0xF8, 0xE0, 0x07}), 40, 3, {0xF800, 0x07E0, 0x001F}),
+       PixelFormat16bppRGB565, 2, 1, {0xF800, 0x07E0}},
+      {"SixteenBitFields1555", With(Fields(16, 1, 1, {0x1F, 0x80, 0, 0}), 56, 3, {0x7C00, 0x03E0, 0x001F, 0x8000}),
+       PixelFormat16bppARGB1555, 1, 1, {0x801F}},
+      {"TwentyFourBit", Fields(24, 2, 2, {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0}), PixelFormat24bppRGB, 2, 2,
+       {0xFF090807, 0xFF0C0B0A, 0xFF030201, 0xFF060504}},
+      {"TopDownTwentyFourBit", Fields(24, 2, -2, {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0}),
+       PixelFormat24bppRGB, 2, 2, {0xFF030201, 0xFF060504, 0xFF090807, 0xFF0C0B0A}},
+      {"ThirtyTwoBitPlainFourthByteBecomes255", Fields(32, 2, 1, {1, 2, 3, 0, 4, 5, 6, 7}), PixelFormat32bppRGB, 2, 1,
+       {0xFF030201, 0xFF060504}},
+      {"ThirtyTwoBitFieldsWithoutAlpha", With(Fields(32, 1, 1, {1, 2, 3, 0}), 40, 3, {0xFF0000, 0xFF00, 0xFF}),
+       PixelFormat32bppRGB, 1, 1, {0xFF030201}},
+      {"ThirtyTwoBitV5AlphaMask",
+       With(Fields(32, 2, 1, {1, 2, 3, 0x80, 4, 5, 6, 0}), 124, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}),
+       PixelFormat32bppARGB, 2, 1, {0x80030201, 0x00060504}},
+      {"ThirtyTwoBitV4MasksInAnotherOrder",
+       With(Fields(32, 1, 1, {0x40, 0x10, 0x20, 0x30}), 108, 3, {0xFF000000, 0xFF0000, 0xFF00, 0xFF}),
+       PixelFormat32bppARGB, 1, 1, {0x40302010}},
+      {"ThirtyTwoBitAlphaFieldsAfterInfoHeader",
+       With(Fields(32, 1, 1, {1, 2, 3, 9}), 40, 6, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}), PixelFormat32bppARGB, 1, 1,
+       {0x09030201}},
+      {"ThirtyTwoBitFiveBitChannelsScaled", With(Fields(32, 2, 1, {0xFF, 0x7F, 0, 0, 0x10, 0x42, 0, 0}), 40, 3,
+                                                 {0x7C00, 0x03E0, 0x001F}),
+       PixelFormat32bppRGB, 2, 1, {0xFFFFFFFF, 0xFF848484}},
+      {"Os2CoreHeaderThreeBytePalette", With(Fields(8, 2, 1, {1, 0, 0, 0}), 12, 0, {}, {kA, kB}),
+       PixelFormat8bppIndexed, 2, 1, {Opaque(kB), Opaque(kA)}},
+      {"Os2LongHeader", With(Fields(8, 2, 1, {1, 0, 0, 0}), 64, 0, {}, {kA, kB}), PixelFormat8bppIndexed, 2, 1,
+       {Opaque(kB), Opaque(kA)}},
+      {"Os2ShortHeader", With(Fields(24, 1, 1, {1, 2, 3, 0}), 16, 0), PixelFormat24bppRGB, 1, 1, {0xFF030201}},
+      {"IndexBeyondPaletteIsBlack", With(Fields(8, 2, 1, {1, 5, 0, 0}), 40, 0, {}, {kA, kB}), PixelFormat8bppIndexed,
+       2, 1, {Opaque(kB), 0xFF000000}},
+  };
+}
+
+class BmpDecodeTest : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(BmpDecodeTest, GivesTheFormatAndPixelsOfTheFile) {
+  const DecodeCase& c = GetParam();
+  const Bytes file = bmp_test::BuildBmp(c.fields);
+  ASSERT_TRUE(codecs::IsBmp(file));
+  std::unique_ptr<GpBitmap> bitmap;
+  ASSERT_EQ(codecs::DecodeBmp(file, bitmap), Ok);
+  EXPECT_EQ(bitmap->Format(), c.format);
+  EXPECT_EQ(bitmap->Width(), c.width);
+  EXPECT_EQ(bitmap->Height(), c.height);
+  EXPECT_EQ(bmp_test::AllPixels(*bitmap), c.pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, BmpDecodeTest, testing::ValuesIn(DecodeCases()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(BmpPaletteTest, IsExtendedWithBlackUpToTheLargestIndexUsed) {
+  BmpFields fields = With(Fields(8, 2, 1, {1, 5, 0, 0}), 40, 0, {}, {kA, kB});
+  std::unique_ptr<GpBitmap> bitmap;
+  ASSERT_EQ(codecs::DecodeBmp(bmp_test::BuildBmp(fields), bitmap), Ok);
+  EXPECT_EQ(bitmap->Palette(), (std::vector<ARGB>{Opaque(kA), Opaque(kB), 0xFF000000, 0xFF000000, 0xFF000000,
+                                                  0xFF000000}));
+}
+
+TEST(BmpPaletteTest, NeverHoldsMoreThanTheDepthCanIndex) {
+  BmpFields fields = With(Fields(1, 1, 1, {0x80, 0, 0, 0}), 40, 0, {}, {kA, kB, kC, kC});
+  fields.coloursUsed = 4;
+  std::unique_ptr<GpBitmap> bitmap;
+  ASSERT_EQ(codecs::DecodeBmp(bmp_test::BuildBmp(fields), bitmap), Ok);
+  EXPECT_EQ(bitmap->Palette(), (std::vector<ARGB>{Opaque(kA), Opaque(kB)}));
+}
+
+TEST(BmpPaletteTest, StopsAtThePixelOffset) {
+  // 256 entries declared, room for two before the pixels.
+  BmpFields fields = With(Fields(8, 2, 1, {1, 0, 0, 0}), 40, 0, {}, {kA, kB});
+  fields.coloursUsed = 256;
+  std::unique_ptr<GpBitmap> bitmap;
+  ASSERT_EQ(codecs::DecodeBmp(bmp_test::BuildBmp(fields), bitmap), Ok);
+  EXPECT_EQ(bitmap->Palette(), (std::vector<ARGB>{Opaque(kA), Opaque(kB)}));
+}
+
+TEST(BmpPaletteTest, UsedCountBelowTheDepthIsHonoured) {
+  BmpFields fields = With(Fields(8, 2, 1, {0, 0, 0, 0}), 40, 0, {}, {kA, kB, kC});
+  fields.coloursUsed = 2;
+  std::unique_ptr<GpBitmap> bitmap;
+  ASSERT_EQ(codecs::DecodeBmp(bmp_test::BuildBmp(fields), bitmap), Ok);
+  EXPECT_EQ(bitmap->Palette().size(), 2u);
+}
+
+}  // namespace

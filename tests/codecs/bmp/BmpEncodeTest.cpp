@@ -1,0 +1,116 @@
+// Writing BMP files: what each bitmap becomes, and that reading the file
+// back gives every pixel again.
+#include "BitmapPixels.h"
+
+#include "gdiplus/codecs/Codecs.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Gdiplus;
+using Bytes = std::vector<BYTE>;
+
+std::unique_ptr<GpBitmap> Indexed(INT width, INT height, std::vector<ARGB> palette) {
+  std::unique_ptr<GpBitmap> bitmap;
+  EXPECT_EQ(GpBitmap::Create(width, height, PixelFormat8bppIndexed, bitmap), Ok);
+  for (INT y = 0; y < height; ++y) {
+    for (INT x = 0; x < width; ++x) bitmap->Row(y)[x] = static_cast<BYTE>((x + 2 * y) % palette.size());
+  }
+  bitmap->Palette() = std::move(palette);
+  return bitmap;
+}
+
+// Pixels of every colour and, unless opaque, every kind of alpha.
+std::unique_ptr<GpBitmap> Argb(INT width, INT height, bool opaque) {
+  std::unique_ptr<GpBitmap> bitmap;
+  EXPECT_EQ(GpBitmap::Create(width, height, PixelFormat32bppARGB, bitmap), Ok);
+  for (INT y = 0; y < height; ++y) {
+    for (INT x = 0; x < width; ++x) {
+      BYTE* pixel = bitmap->Row(y) + x * 4;
+      pixel[0] = static_cast<BYTE>(x * 37 + y);
+      pixel[1] = static_cast<BYTE>(y * 53 + 1);
+      pixel[2] = static_cast<BYTE>(x * y + 7);
+      pixel[3] = opaque ? 255 : static_cast<BYTE>((x + y) * 40);
+    }
+  }
+  return bitmap;
+}
+
+std::uint32_t Field32(const Bytes& file, std::size_t at) {
+  return file[at] | (file[at + 1] << 8) | (file[at + 2] << 16) | (std::uint32_t{file[at + 3]} << 24);
+}
+std::uint16_t Field16(const Bytes& file, std::size_t at) { return static_cast<std::uint16_t>(file[at] | (file[at + 1] << 8)); }
+
+std::unique_ptr<GpBitmap> ReadBack(const Bytes& file) {
+  std::unique_ptr<GpBitmap> bitmap;
+  EXPECT_EQ(codecs::DecodeBmp(file, bitmap), Ok);
+  return bitmap;
+}
+
+class BmpIndexedRoundTrip : public testing::TestWithParam<INT> {};
+
+TEST_P(BmpIndexedRoundTrip, KeepsIndicesAndPaletteAtEveryRowPadding) {
+  const INT width = GetParam();
+  const auto bitmap = Indexed(width, 3, {0xFF102030, 0xFF405060, 0xFF708090, 0xFFFFFFFF, 0xFF000000});
+  Bytes file;
+  ASSERT_EQ(codecs::EncodeBmp(*bitmap, file), Ok);
+  EXPECT_EQ(Field16(file, 28), 8);  // bits a pixel
+  EXPECT_EQ(Field32(file, 46), 5u);  // palette entries
+  const auto back = ReadBack(file);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->Format(), PixelFormat8bppIndexed);
+  EXPECT_EQ(back->Palette(), bitmap->Palette());
+  for (INT y = 0; y < 3; ++y) {
+    EXPECT_TRUE(std::equal(bitmap->Row(y), bitmap->Row(y) + width, back->Row(y))) << "row " << y;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, BmpIndexedRoundTrip, testing::Values(1, 2, 3, 4, 5));
+
+TEST(BmpEncodeTest, IndexedPaletteIsExtendedToReachEveryIndex) {
+  auto bitmap = Indexed(2, 1, {0xFF112233});
+  bitmap->Row(0)[1] = 9;
+  Bytes file;
+  ASSERT_EQ(codecs::EncodeBmp(*bitmap, file), Ok);
+  EXPECT_EQ(Field32(file, 46), 10u);
+  EXPECT_EQ(bmp_test::AllPixels(*ReadBack(file)), (std::vector<std::uint32_t>{0xFF112233, 0xFF000000}));
+}
+
+TEST(BmpEncodeTest, OpaqueArgbIsWrittenAs24BitsAndReadBackAsRgb) {
+  const auto bitmap = Argb(5, 3, true);
+  Bytes file;
+  ASSERT_EQ(codecs::EncodeBmp(*bitmap, file), Ok);
+  EXPECT_EQ(Field32(file, 14), 40u);
+  EXPECT_EQ(Field16(file, 28), 24);
+  EXPECT_EQ(file.size(), 14u + 40 + 16 * 3);
+  const auto back = ReadBack(file);
+  EXPECT_EQ(back->Format(), PixelFormat24bppRGB);
+  EXPECT_EQ(bmp_test::AllPixels(*back), bmp_test::AllPixels(*bitmap));
+}
+
+TEST(BmpEncodeTest, TranslucentArgbKeepsItsAlphaThroughAV5Header) {
+  const auto bitmap = Argb(5, 3, false);
+  Bytes file;
+  ASSERT_EQ(codecs::EncodeBmp(*bitmap, file), Ok);
+  EXPECT_EQ(Field32(file, 14), 124u);
+  EXPECT_EQ(Field16(file, 28), 32);
+  EXPECT_EQ(Field32(file, 30), 3u);           // bit fields
+  EXPECT_EQ(Field32(file, 66), 0xFF000000u);  // alpha mask
+  const auto back = ReadBack(file);
+  EXPECT_EQ(back->Format(), PixelFormat32bppARGB);
+  EXPECT_EQ(bmp_test::AllPixels(*back), bmp_test::AllPixels(*bitmap));
+}
+
+TEST(BmpEncodeTest, OtherFormatsAreRefused) {
+  for (const PixelFormat format : {PixelFormat1bppIndexed, PixelFormat4bppIndexed, PixelFormat24bppRGB,
+                                   PixelFormat32bppRGB, PixelFormat16bppRGB565}) {
+    std::unique_ptr<GpBitmap> bitmap;
+    ASSERT_EQ(GpBitmap::Create(2, 2, format, bitmap), Ok);
+    Bytes file{1, 2, 3};
+    EXPECT_EQ(codecs::EncodeBmp(*bitmap, file), InvalidParameter) << format;
+    EXPECT_EQ(file, (Bytes{1, 2, 3}));
+  }
+}
+
+}  // namespace

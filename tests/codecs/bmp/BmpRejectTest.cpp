@@ -1,0 +1,167 @@
+// Crafted and damaged BMP files are refused with a status; none is read
+// outside its bytes or decoded in part.
+#include "BmpBuilder.h"
+
+#include "gdiplus/codecs/Codecs.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+using bmp_test::BmpFields;
+using bmp_test::Bytes;
+using namespace Gdiplus;
+
+BmpFields Valid24() {
+  BmpFields fields;
+  fields.width = 2;
+  fields.height = 2;
+  fields.pixels = Bytes(16, 7);
+  return fields;
+}
+
+BmpFields Rle8(Bytes data, std::int32_t width = 3, std::int32_t height = 2) {
+  BmpFields fields;
+  fields.bitCount = 8;
+  fields.compression = 1;
+  fields.width = width;
+  fields.height = height;
+  fields.palette = {0x000000, 0xFFFFFF};
+  fields.pixels = std::move(data);
+  return fields;
+}
+
+BmpFields Rle4(Bytes data) {
+  BmpFields fields = Rle8(std::move(data));
+  fields.bitCount = 4;
+  fields.compression = 2;
+  return fields;
+}
+
+struct RejectCase {
+  std::string name;
+  std::function<Bytes()> file;
+  Status status = UnknownImageFormat;
+};
+
+void PrintTo(const RejectCase& c, std::ostream* out) { *out << c.name; }
+
+Bytes Built(BmpFields fields) { return bmp_test::BuildBmp(fields); }
+
+template <typename Change>
+std::function<Bytes()> Changed(Change change) {
+  return [change] {
+    BmpFields fields = Valid24();
+    change(fields);
+    return Built(fields);
+  };
+}
+
+std::vector<RejectCase> RejectCases() {
+  return {
+      {"Empty", [] { return Bytes{}; }},
+      {"SignatureOnly", [] { return Bytes{'B', 'M'}; }},
+      {"HeaderCutShort", [] { Bytes file = Built(Valid24()); file.resize(30); return file; }},
+      {"UnknownHeaderSize", Changed([](BmpFields& f) { f.headerSize = 20; })},
+      {"ZeroWidth", Changed([](BmpFields& f) { f.width = 0; })},
+      {"NegativeWidth", Changed([](BmpFields& f) { f.width = -2; })},
+      {"ZeroHeight", Changed([](BmpFields& f) { f.height = 0; })},
+      {"MostNegativeHeight", Changed([](BmpFields& f) { f.height = INT32_MIN; })},
+      {"PixelOffsetPastTheEnd", Changed([](BmpFields& f) { f.pixelOffset = 1000; })},
+      {"PixelOffsetInsideTheHeader", Changed([](BmpFields& f) { f.pixelOffset = 30; })},
+      {"RowDataOneByteShort", Changed([](BmpFields& f) { f.pixels.pop_back(); })},
+      {"UnknownBitCount", Changed([](BmpFields& f) { f.bitCount = 2; })},
+      {"SixtyFourBits", Changed([](BmpFields& f) { f.bitCount = 64; })},
+      {"EmbeddedJpeg", Changed([](BmpFields& f) { f.compression = 4; })},
+      {"EmbeddedPng", Changed([](BmpFields& f) { f.compression = 5; })},
+      {"BitFieldsOn24Bits", Changed([](BmpFields& f) { f.compression = 3; f.masks = {0xFF0000, 0xFF00, 0xFF}; })},
+      {"MasksPastTheEnd", [] {
+         BmpFields f = Valid24();
+         f.bitCount = 32;
+         f.compression = 3;
+         f.pixels.clear();
+         Bytes file = Built(f);
+         file.resize(14 + 40 + 6);
+         return file;
+       }},
+      {"Os2Huffman", Changed([](BmpFields& f) { f.headerSize = 64; f.compression = 3; })},
+      {"Os2Rle24", Changed([](BmpFields& f) { f.headerSize = 64; f.compression = 4; })},
+      {"Sixteen444Masks", [] {
+         BmpFields f = Valid24();
+         f.bitCount = 16;
+         f.compression = 3;
+         f.masks = {0x0F00, 0x00F0, 0x000F};
+         f.pixels = Bytes(8, 0);
+         return Built(f);
+       }},
+      {"GappedMask", [] {
+         BmpFields f = Valid24();
+         f.bitCount = 32;
+         f.compression = 3;
+         f.masks = {0xF0F000, 0xFF00, 0xFF};
+         f.pixels = Bytes(16, 0);
+         return Built(f);
+       }},
+      {"OverlappingMasks", [] {
+         BmpFields f = Valid24();
+         f.bitCount = 32;
+         f.compression = 3;
+         f.masks = {0xFF0000, 0xFFFF00, 0xFF};
+         f.pixels = Bytes(16, 0);
+         return Built(f);
+       }},
+      {"TenBitChannels", [] {
+         BmpFields f = Valid24();
+         f.bitCount = 32;
+         f.compression = 3;
+         f.masks = {0x3FF00000, 0x000FFC00, 0x000003FF};
+         f.pixels = Bytes(16, 0);
+         return Built(f);
+       }},
+      {"RleOnTheWrongDepth", [] { BmpFields f = Rle8({0, 1}); f.bitCount = 4; f.compression = 1; return Built(f); }},
+      {"TopDownRle", [] { BmpFields f = Rle8({0, 1}); f.height = -2; return Built(f); }},
+      {"RleRunPastTheRowEnd", [] { return Built(Rle8({4, 1, 0, 1})); }},
+      {"RleLiteralPastTheRowEnd", [] { return Built(Rle8({2, 1, 0, 3, 1, 1, 1, 0, 0, 1})); }},
+      {"RleLiteralCutShort", [] { return Built(Rle8({0, 3, 1})); }},
+      {"RleDeltaPastTheRightEdge", [] { return Built(Rle8({0, 2, 4, 0, 0, 1})); }},
+      {"RleDeltaPastTheTop", [] { return Built(Rle8({0, 2, 0, 3, 0, 1})); }},
+      {"RleDeltaCutShort", [] { return Built(Rle8({0, 2, 1})); }},
+      {"RleLineEndPastTheTop", [] { return Built(Rle8({0, 0, 0, 0, 0, 0, 0, 1})); }},
+      {"RlePixelsAfterTheLastLine", [] { return Built(Rle8({0, 0, 0, 0, 1, 1, 0, 1})); }},
+      {"RleEndsBeforeTheImage", [] { return Built(Rle8({3, 1, 0, 0})); }},
+      {"Rle4RunPastTheRowEnd", [] { return Built(Rle4({4, 0x11, 0, 1})); }},
+      {"RleHugeImageBeyondTheCap", [] { return Built(Rle8({0, 1}, 60000, 60000)); }, OutOfMemory},
+  };
+}
+
+class BmpRejectTest : public testing::TestWithParam<RejectCase> {};
+
+TEST_P(BmpRejectTest, IsRefusedAndLeavesTheOutputAlone) {
+  const Bytes file = GetParam().file();
+  std::unique_ptr<GpBitmap> bitmap;
+  EXPECT_EQ(codecs::DecodeBmp(file, bitmap), GetParam().status);
+  EXPECT_EQ(bitmap, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BmpRejectTest, testing::ValuesIn(RejectCases()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(BmpRejectTest, ImagesPastTheEngineCapAreRefusedBeforeAllocating) {
+  SetMaxImagePixelsForTesting(3);
+  std::unique_ptr<GpBitmap> bitmap;
+  EXPECT_EQ(codecs::DecodeBmp(Built(Valid24()), bitmap), OutOfMemory);
+  SetMaxImagePixelsForTesting(0);
+  EXPECT_EQ(codecs::DecodeBmp(Built(Valid24()), bitmap), Ok);
+}
+
+TEST(BmpSignatureTest, NeedsTheTwoLetters) {
+  EXPECT_TRUE(codecs::IsBmp(Bytes{'B', 'M'}));
+  EXPECT_FALSE(codecs::IsBmp(Bytes{'B'}));
+  EXPECT_FALSE(codecs::IsBmp(Bytes{'B', 'A'}));
+  EXPECT_FALSE(codecs::IsBmp(Bytes{0x89, 'P', 'N', 'G'}));
+}
+
+}  // namespace
