@@ -1,0 +1,125 @@
+#include "app/QuenbyDlg.h"
+
+#include "SystemInfo/DragInfo.h"
+#include "app/PathParts.h"
+#include "app/TrimImages.h"
+
+namespace {
+
+bool IsImagePath(const Base_ns::String_cl& path) {
+  return HasExtension(path, u"bmp") || HasExtension(path, u"gif") || HasExtension(path, u"png") ||
+         HasExtension(path, u"jpg");
+}
+
+}  // namespace
+
+CQuenbyDlg::CQuenbyDlg(CWnd* parent)
+    : CDialog(CQuenbyDlg::IDD, parent), m_hIcon(AfxGetApp()->LoadIcon(IDR_MAINFRAME)) {}
+
+CQuenbyDlg::~CQuenbyDlg() = default;
+
+BEGIN_MESSAGE_MAP(CQuenbyDlg, CDialog)
+  ON_WM_PAINT()
+  ON_WM_QUERYDRAGICON()
+  ON_WM_DROPFILES()
+  ON_BN_CLICKED(IDC_BUTTON_TRIM, &CQuenbyDlg::OnBnClickedTrim)
+END_MESSAGE_MAP()
+
+Base_ns::String_cl CQuenbyDlg::GetVersionText() { return u"v0.1.0"; }
+
+BOOL CQuenbyDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+
+  SetIcon(m_hIcon, TRUE);
+  SetIcon(m_hIcon, FALSE);
+
+  Base_ns::String_cl title(u"Vorlane ");
+  title.Append(GetVersionText());
+  SetWindowText(title.GetString());
+
+  UpdateTrimButton();
+  UpdateStatusText();
+  return TRUE;
+}
+
+void CQuenbyDlg::OnPaint() {
+  if (!IsIconic()) {
+    CDialog::OnPaint();
+    return;
+  }
+  CPaintDC dc(this);
+  SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
+
+  // The icon in the middle of the client area.
+  const int iconWidth = GetSystemMetrics(SM_CXICON);
+  const int iconHeight = GetSystemMetrics(SM_CYICON);
+  CRect rect;
+  GetClientRect(&rect);
+  const int x = (rect.Width() - iconWidth + 1) / 2;
+  const int y = (rect.Height() - iconHeight + 1) / 2;
+  dc.DrawIcon(x, y, m_hIcon);
+}
+
+HCURSOR CQuenbyDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
+
+void CQuenbyDlg::OnDropFiles(HDROP drop) {
+  GetDlgItem(IDC_BUTTON_TRIM)->EnableWindow(FALSE);
+
+  SystemInfo_ns::DragInfo_cl dropped(drop);
+  if (dropped.GetCount() > 0) {
+    m_selection.clear();
+    for (SystemInfo_ns::DragInfo_cl::Identifier_cl item(dropped); !item.IsEmpty(); item.Next()) {
+      Base_ns::String_cl path = item.GetValue();
+      if (IsImagePath(path)) m_selection.push_back(path);
+    }
+  }
+  UpdateStatusText();
+  Default();
+  UpdateTrimButton();
+}
+
+void CQuenbyDlg::OnBnClickedTrim() {
+  CWnd* trimButton = GetDlgItem(IDC_BUTTON_TRIM);
+  trimButton->EnableWindow(FALSE);
+
+  if (m_selection.empty()) {
+    MessageBox(u"请选择图片。", nullptr, MB_OK);
+    UpdateTrimButton();
+    return;
+  }
+
+  BOOL translated = FALSE;
+  TrimMargins margins{};
+  margins.top = static_cast<int>(GetDlgItemInt(IDC_EDIT_TOP, &translated, TRUE));
+  margins.bottom = static_cast<int>(GetDlgItemInt(IDC_EDIT_BOTTOM, &translated, TRUE));
+  margins.left = static_cast<int>(GetDlgItemInt(IDC_EDIT_LEFT, &translated, TRUE));
+  margins.right = static_cast<int>(GetDlgItemInt(IDC_EDIT_RIGHT, &translated, TRUE));
+
+  try {
+    TrimImageFiles(m_selection, margins);
+  } catch (const Base_ns::Error_cl& error) {
+    error.Report(m_hWnd);
+  }
+
+  UpdateTrimButton();
+  UpdateStatusText();
+}
+
+void CQuenbyDlg::UpdateTrimButton() {
+  GetDlgItem(IDC_BUTTON_TRIM)->EnableWindow(m_selection.empty() ? FALSE : TRUE);
+}
+
+void CQuenbyDlg::UpdateStatusText() {
+  Base_ns::String_cl text;
+  if (m_selection.empty()) {
+    text = u"请把图片拖曳到此处：";
+  } else if (m_selection.size() == 1) {
+    text = u"已选择图片：";
+    text.Append(GetFileName(m_selection.front()));
+  } else {
+    text = u"已选择";
+    text.Append(static_cast<int>(m_selection.size()));
+    text.Append(u"张图片");
+  }
+  SetDlgItemText(IDC_STATUS_TEXT, text.GetString());
+}

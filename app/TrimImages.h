@@ -1,0 +1,30 @@
+// The trim of a batch of image files: each file is loaded, cut down to the
+// rectangle inside the margins and written back over itself.
+#pragma once
+
+#include "Base/String.h"
+#include "win32/WinTypes.h"
+
+#include <functional>
+#include <list>
+
+// Margins in pixels; a negative margin widens the image.
+struct TrimMargins {
+  int top;
+  int bottom;
+  int left;
+  int right;
+};
+
+// The crop rectangle {left, top, width - right, height - bottom} of an
+// image of this size, in 32-bit wrap-around arithmetic.
+RECT TrimRectangle(UINT width, UINT height, const TrimMargins& margins);
+
+// Trims the files in list order; beforeEach, when given, is told of each
+// file before it is touched. The first failure raises its Base_ns::Error_cl
+// and ends the batch: the files before it stay trimmed, the failed one and
+// those after it are left as they were. GDI+ is started for each file and
+// shut down after it.
+void TrimImageFiles(
+    const std::list<Base_ns::String_cl>& paths, const TrimMargins& margins,
+    const std::function<void(int index, int count, const Base_ns::String_cl& path)>& beforeEach = {});
