@@ -1,0 +1,22 @@
+// UTF-16 text between the system's strings and Qt's, unit for unit: lone
+// surrogates (the bytes of file names that are not UTF-8) stay as they are.
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <string>
+#include <string_view>
+
+namespace ui_qt {
+
+inline QString ToQString(std::u16string_view text) {
+  return QStringView(text.data(), static_cast<qsizetype>(text.size())).toString();
+}
+
+inline std::u16string ToU16String(const QString& text) {
+  return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
+                        static_cast<std::size_t>(text.size()));
+}
+
+}  // namespace ui_qt
