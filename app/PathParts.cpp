@@ -33,3 +33,8 @@ bool HasExtension(const Base_ns::String_cl& path, const Base_ns::String_cl& exte
     return AsciiLower(a) == AsciiLower(b);
   });
 }
+
+bool IsImagePath(const Base_ns::String_cl& path) {
+  return HasExtension(path, u"bmp") || HasExtension(path, u"gif") || HasExtension(path, u"png") ||
+         HasExtension(path, u"jpg");
+}

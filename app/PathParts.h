@@ -14,3 +14,7 @@ Base_ns::String_cl GetFileName(const Base_ns::String_cl& path);
 // GetExtension(path) equals extension, the ASCII letters compared without
 // regard to case.
 bool HasExtension(const Base_ns::String_cl& path, const Base_ns::String_cl& extension);
+
+// The selection rule of a drop: the extension is bmp, gif, png or jpg, in
+// any case, tested in that order.
+bool IsImagePath(const Base_ns::String_cl& path);

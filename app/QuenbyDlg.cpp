@@ -4,15 +4,6 @@
 #include "app/PathParts.h"
 #include "app/TrimImages.h"
 
-namespace {
-
-bool IsImagePath(const Base_ns::String_cl& path) {
-  return HasExtension(path, u"bmp") || HasExtension(path, u"gif") || HasExtension(path, u"png") ||
-         HasExtension(path, u"jpg");
-}
-
-}  // namespace
-
 CQuenbyDlg::CQuenbyDlg(CWnd* parent)
     : CDialog(CQuenbyDlg::IDD, parent), m_hIcon(AfxGetApp()->LoadIcon(IDR_MAINFRAME)) {}
 
