@@ -104,7 +104,8 @@ TEST_P(SaveEncoderTest, WritesTheFormatThatTheExtensionNames) {
   const fs::path path = folder / GetParam().fileName;
   test_support::WriteFileText(path, "old content");
 
-  Image_cl::Save(PathText(path), holder);
+  const auto raised = RaisedBy([&] { Image_cl::Save(PathText(path), holder); });
+  ASSERT_EQ(raised.isSystemError, -1) << "raised: " << testing::PrintToString(raised.message);
 
   const Bytes written = test_support::ReadFileBytes(path);
   const Bytes& signature = GetParam().signature;
