@@ -15,4 +15,12 @@ namespace Gdiplus {
 // file is removed, the target is untouched, and the status is not Ok.
 Status ReplaceFileContent(const std::string& pathBytes, std::span<const BYTE> bytes);
 
+// Test seam: the steps of a save that a test can make fail the way a full
+// or failing disk does (permissions cannot make them fail for root). A
+// failing write first writes half of the bytes, as a disk that fills up does.
+enum class SaveStep { Write, Flush, Rename };
+// Every later save fails at step with errorCode (an errno value) until cleared.
+void SetSaveFailureForTesting(SaveStep step, int errorCode);
+void ClearSaveFailureForTesting();
+
 }  // namespace Gdiplus

@@ -225,6 +225,8 @@ Status DecodeBmp(FileBytes file, std::unique_ptr<GpBitmap>& out) {
   PixelPlan plan;
   if (const Status status = PlanPixels(info, plan); status != Ok) return status;
 
+  // The size is held to the engine's cap first, which also keeps the byte count below in range.
+  if (const Status status = CheckImageSize(info.width, info.height, plan.format); status != Ok) return status;
   const std::int64_t pixelBytes = bmp::RowBytes(info.width, info.bitCount) * info.height;
   if (plan.path != PixelPath::Rle && pixelBytes > static_cast<std::int64_t>(file.size() - info.pixelOffset)) {
     return UnknownImageFormat;

@@ -133,6 +133,8 @@ std::vector<RejectCase> RejectCases() {
       {"RlePixelsAfterTheLastLine", [] { return Built(Rle8({0, 0, 0, 0, 1, 1, 0, 1})); }},
       {"RleEndsBeforeTheImage", [] { return Built(Rle8({3, 1, 0, 0})); }},
       {"Rle4RunPastTheRowEnd", [] { return Built(Rle4({4, 0x11, 0, 1})); }},
+      {"SidesTooLargeToCountTheirBytes", Changed([](BmpFields& f) { f.bitCount = 32; f.width = INT32_MAX; f.height = 0x60000000; }),
+       OutOfMemory},
       {"RleHugeImageBeyondTheCap", [] { return Built(Rle8({0, 1}, 60000, 60000)); }, OutOfMemory},
   };
 }
