@@ -27,7 +27,8 @@ Pixels ReadPixels(Gdiplus::Bitmap& bitmap);
 Palette ReadPalette(Gdiplus::Bitmap& bitmap);
 
 // Writes bitmap to path with the engine's encoder of that MIME type.
-Gdiplus::Status SaveWithEncoder(Gdiplus::Bitmap& bitmap, const std::filesystem::path& path, const std::u16string& mimeType);
+Gdiplus::Status SaveWithEncoder(Gdiplus::Bitmap& bitmap, const std::filesystem::path& path,
+                                const std::u16string& mimeType);
 CLSID EncoderClsid(const std::u16string& mimeType);
 // The engine's encoder list, as records plus the strings they point at.
 std::vector<BYTE> EncoderList(UINT& count);

@@ -133,9 +133,11 @@ TEST(ImageErrorTest, UnknownExtensionIsLoggedWithThePathAsRemark) {
 
   const auto bytes = test_support::ReadFileBytes(folder / "Error.log");
   std::u16string log;
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) log.push_back(static_cast<char16_t>(bytes[i] | bytes[i + 1] << 8));
-  EXPECT_NE(log.find(u"信息:    保存图像失败，无法处理该文件扩展名。\r\n"), std::u16string::npos) << "log holds the message";
-  EXPECT_NE(log.find(u"备注:    /photos/a.tif\r\n"), std::u16string::npos) << "and the path as remark";
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    log.push_back(static_cast<char16_t>(bytes[i] | bytes[i + 1] << 8));
+  }
+  EXPECT_NE(log.find(u"信息:    保存图像失败，无法处理该文件扩展名。\r\n"), std::u16string::npos);
+  EXPECT_NE(log.find(u"备注:    /photos/a.tif\r\n"), std::u16string::npos);
   EXPECT_NE(log.find(u"类名:    Image_cl\r\n文件:    Image"), std::u16string::npos);
   ASSERT_EQ(boxes.Boxes().size(), 1u);
 }

@@ -85,7 +85,8 @@ void Image_cl::To32bppArgb(BitmapHolder_cl& holder) {
   if (target.Stride() != packedStride || from.Stride() != packedStride) {
     throw MakeSysError(kUnexpectedLayout, __LINE__, {});
   }
-  std::memcpy(target.Scan0(), from.Scan0(), static_cast<std::size_t>(packedStride) * static_cast<std::size_t>(size.height));
+  const std::size_t blockBytes = static_cast<std::size_t>(packedStride) * static_cast<std::size_t>(size.height);
+  std::memcpy(target.Scan0(), from.Scan0(), blockBytes);
 
   target.Unlock();
   from.Unlock();
