@@ -1,2 +1,11 @@
-# Sources and libraries of the Png codec.
-target_sources(gdiplus_codecs PRIVATE ${CMAKE_CURRENT_LIST_DIR}/Png.cpp)
+# The PNG codec: libpng reads, our own chunk writer on libdeflate writes.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(VORLANE_LIBPNG REQUIRED IMPORTED_TARGET libpng)
+pkg_check_modules(VORLANE_LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
+target_sources(gdiplus_codecs PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/GrayRamp.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PngDecode.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PngChunks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PngFilter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PngEncode.cpp)
+target_link_libraries(gdiplus_codecs PRIVATE PkgConfig::VORLANE_LIBPNG PkgConfig::VORLANE_LIBDEFLATE)

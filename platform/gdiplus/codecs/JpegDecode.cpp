@@ -1,0 +1,154 @@
+// JPEG reading on libjpeg-turbo's libjpeg API. Colour files decode to
+// 24-bit RGB, libjpeg writing blue, green, red straight into the bitmap's
+// rows; gray files to 8-bit indexed with a gray ramp; CMYK and YCCK files
+// to 24-bit RGB, converted here. Whatever libjpeg's 8-bit decoder cannot
+// read (12-bit, lossless) fails cleanly.
+//
+// Crafted files are bounded: the size is checked against the engine's cap
+// after the header and before libjpeg allocates for the image, libjpeg's
+// own memory is capped, a file with more scans than any encoder writes is
+// refused, and every libjpeg warning fails the file.
+#include "gdiplus/codecs/Codecs.h"
+#include "gdiplus/codecs/GrayRamp.h"
+#include "gdiplus/codecs/JpegErrors.h"
+
+#include <new>
+
+namespace Gdiplus::codecs {
+namespace {
+
+// The most memory libjpeg may hold for one image (coefficient buffers of
+// progressive files, mostly); the bitmap itself is not counted.
+constexpr long kMaxJpegMemory = long{1} << 30;
+
+// Encoders write about ten scans; a scan bomb holds thousands, each a pass
+// over the whole image.
+constexpr int kMaxScans = 100;
+
+struct JpegDecoder {
+  jpeg_decompress_struct cinfo{};
+  JpegErrorManager errors{};
+  jpeg_progress_mgr progress{};
+  std::unique_ptr<GpBitmap> bitmap;
+
+  JpegDecoder() = default;
+  JpegDecoder(const JpegDecoder&) = delete;
+  JpegDecoder& operator=(const JpegDecoder&) = delete;
+  ~JpegDecoder() { jpeg_destroy_decompress(&cinfo); }
+};
+
+void LimitScans(j_common_ptr cinfo) {
+  if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans) {
+    FailJpeg(cinfo, UnknownImageFormat);
+  }
+}
+
+// What the file's colour space decodes to; false for one we cannot show.
+bool ChooseOutput(jpeg_decompress_struct& cinfo, PixelFormat& format) {
+  switch (cinfo.jpeg_color_space) {
+    case JCS_GRAYSCALE:
+      cinfo.out_color_space = JCS_GRAYSCALE;
+      format = PixelFormat8bppIndexed;
+      return true;
+    case JCS_YCbCr:
+    case JCS_RGB:
+      cinfo.out_color_space = JCS_EXT_BGR;
+      format = PixelFormat24bppRGB;
+      return true;
+    case JCS_CMYK:
+    case JCS_YCCK:
+      cinfo.out_color_space = JCS_CMYK;
+      format = PixelFormat24bppRGB;
+      return true;
+    default:
+      return false;
+  }
+}
+
+BYTE Scale(unsigned value, unsigned factor) { return static_cast<BYTE>((value * factor + 127) / 255); }
+
+// CMYK to blue, green, red. Adobe's files store the inks inverted (255 is
+// no ink); others store them as they are.
+void CmykToBgr(const JSAMPLE* cmyk, JDIMENSION width, bool inverted, BYTE* bgr) {
+  for (JDIMENSION x = 0; x < width; ++x) {
+    const JSAMPLE* ink = cmyk + 4 * static_cast<std::size_t>(x);
+    const unsigned c = inverted ? ink[0] : 255u - ink[0];
+    const unsigned m = inverted ? ink[1] : 255u - ink[1];
+    const unsigned y = inverted ? ink[2] : 255u - ink[2];
+    const unsigned k = inverted ? ink[3] : 255u - ink[3];
+    BYTE* pixel = bgr + 3 * static_cast<std::size_t>(x);
+    pixel[0] = Scale(y, k);
+    pixel[1] = Scale(m, k);
+    pixel[2] = Scale(c, k);
+  }
+}
+
+// Reads every scanline into the bitmap; may jump.
+Status ReadRows(jpeg_decompress_struct& cinfo, GpBitmap& bitmap) {
+  const bool cmyk = cinfo.out_color_space == JCS_CMYK;
+  JSAMPARRAY inks = nullptr;
+  if (cmyk) {
+    inks = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, cinfo.output_width * 4, 1);
+  }
+  while (cinfo.output_scanline < cinfo.output_height) {
+    const auto y = static_cast<INT>(cinfo.output_scanline);
+    JSAMPROW row = cmyk ? inks[0] : bitmap.Row(y);
+    if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) return UnknownImageFormat;
+    if (cmyk) CmykToBgr(inks[0], cinfo.output_width, cinfo.saw_Adobe_marker != 0, bitmap.Row(y));
+  }
+  return Ok;
+}
+
+// The setjmp frame: libjpeg errors and warnings come back here.
+Status RunDecode(JpegDecoder& decoder, FileBytes file) {
+  jpeg_decompress_struct& cinfo = decoder.cinfo;
+  cinfo.err = InstallJpegErrorManager(decoder.errors, UnknownImageFormat);
+  if (setjmp(decoder.errors.jump)) return decoder.errors.status;
+
+  jpeg_create_decompress(&cinfo);
+  cinfo.mem->max_memory_to_use = kMaxJpegMemory;
+  decoder.progress.progress_monitor = LimitScans;
+  cinfo.progress = &decoder.progress;
+  jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
+  if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) return UnknownImageFormat;
+  if (cinfo.data_precision != 8) return UnknownImageFormat;
+
+  PixelFormat format = PixelFormatUndefined;
+  if (!ChooseOutput(cinfo, format)) return UnknownImageFormat;
+  const auto width = static_cast<INT>(cinfo.image_width);
+  const auto height = static_cast<INT>(cinfo.image_height);
+  if (const Status status = CheckImageSize(width, height, format); status != Ok) return status;
+
+  jpeg_start_decompress(&cinfo);
+  const int components = cinfo.out_color_space == JCS_GRAYSCALE ? 1 : cinfo.out_color_space == JCS_CMYK ? 4 : 3;
+  if (static_cast<INT>(cinfo.output_width) != width || static_cast<INT>(cinfo.output_height) != height ||
+      cinfo.output_components != components) {
+    return UnknownImageFormat;
+  }
+  if (const Status status = GpBitmap::Create(width, height, format, decoder.bitmap); status != Ok) return status;
+  if (const Status status = ReadRows(cinfo, *decoder.bitmap); status != Ok) return status;
+  jpeg_finish_decompress(&cinfo);
+  return Ok;
+}
+
+}  // namespace
+
+bool IsJpeg(FileBytes head) { return head.size() >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF; }
+
+Status DecodeJpeg(FileBytes file, std::unique_ptr<GpBitmap>& out) {
+  if (!IsJpeg(file)) return UnknownImageFormat;
+  try {
+    JpegDecoder decoder;
+    if (const Status status = RunDecode(decoder, file); status != Ok) return status;
+    if (decoder.bitmap->Format() == PixelFormat8bppIndexed) {
+      decoder.bitmap->Palette() = GrayRampPalette(8);
+      decoder.bitmap->SetPaletteFlags(PaletteFlagsGrayScale);
+    }
+    out = std::move(decoder.bitmap);
+    return Ok;
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory;
+  }
+}
+
+}  // namespace Gdiplus::codecs

@@ -1,0 +1,131 @@
+// PngSuite: every file decodes to the bitmap format its colour type and bit
+// depth call for, with the pixels that Pillow decodes independently, or is
+// refused when it is one of the deliberately broken files (x*.png). Every
+// file the tool can save survives our encoder and decoder unchanged.
+#include "codecs/png/PngTestSupport.h"
+#include "gdiplus/codecs/Codecs.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Gdiplus;
+using namespace png_test;
+
+std::string TestName(const testing::TestParamInfo<std::string>& info) {
+  return info.param.substr(0, info.param.find('.'));
+}
+
+bool IsBroken(const std::string& name) { return name[0] == 'x'; }
+
+PixelFormat ExpectedFormat(const Ihdr& ihdr, bool hasTransparency) {
+  switch (ihdr.colourType) {
+    case 3:
+      return ihdr.depth == 1 ? PixelFormat1bppIndexed : ihdr.depth <= 4 ? PixelFormat4bppIndexed : PixelFormat8bppIndexed;
+    case 0:
+      if (ihdr.depth == 1) return PixelFormat1bppIndexed;
+      if (ihdr.depth <= 8) return PixelFormat8bppIndexed;
+      return hasTransparency ? PixelFormat64bppARGB : PixelFormat48bppRGB;
+    case 2:
+      if (ihdr.depth == 16) return hasTransparency ? PixelFormat64bppARGB : PixelFormat48bppRGB;
+      return hasTransparency ? PixelFormat32bppARGB : PixelFormat24bppRGB;
+    default:
+      return ihdr.depth == 16 ? PixelFormat64bppARGB : PixelFormat32bppARGB;
+  }
+}
+
+class PngSuiteDecode : public testing::TestWithParam<std::string> {};
+
+TEST_P(PngSuiteDecode, GivesItsFormatAndPixelsOrIsRefused) {
+  const std::string& name = GetParam();
+  const Bytes file = ReadSuiteFile(name);
+  std::unique_ptr<GpBitmap> bitmap;
+  const Status status = codecs::DecodePng(file, bitmap);
+  if (IsBroken(name)) {
+    EXPECT_NE(status, Ok);
+    EXPECT_EQ(bitmap, nullptr);
+    return;
+  }
+  ASSERT_EQ(status, Ok);
+  ASSERT_NE(bitmap, nullptr);
+  const std::vector<Chunk> chunks = ParseChunks(file);
+  const Ihdr ihdr = ReadIhdr(chunks);
+  EXPECT_EQ(bitmap->Format(), ExpectedFormat(ihdr, HasChunk(chunks, "tRNS")))
+      << std::hex << "colour type " << ihdr.colourType << " depth " << ihdr.depth;
+  EXPECT_EQ(bitmap->Width(), static_cast<INT>(ihdr.width));
+  EXPECT_EQ(bitmap->Height(), static_cast<INT>(ihdr.height));
+
+  const RgbaImage reference = ReadReference(name);
+  RgbaImage decoded = ToRgba(*bitmap);
+  if (reference.bits == 8) decoded = To8Bits(decoded);
+  ASSERT_EQ(decoded.bits, reference.bits);
+  ASSERT_EQ(decoded.samples.size(), reference.samples.size());
+  for (std::size_t i = 0; i < decoded.samples.size(); ++i) {
+    const std::size_t pixel = i / 4;
+    ASSERT_EQ(decoded.samples[i], reference.samples[i])
+        << "pixel (" << pixel % static_cast<std::size_t>(decoded.width) << ", "
+        << pixel / static_cast<std::size_t>(decoded.width) << ") sample " << i % 4;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(PngSuite, PngSuiteDecode, testing::ValuesIn(SuiteFileNames()), TestName);
+
+// The files the tool can save: everything but the broken and the 16-bit ones.
+std::vector<std::string> SavableFileNames() {
+  std::vector<std::string> names;
+  for (const std::string& name : SuiteFileNames()) {
+    if (!IsBroken(name) && ReadIhdr(ParseChunks(ReadSuiteFile(name))).depth != 16) names.push_back(name);
+  }
+  return names;
+}
+
+bool AllOpaque(const RgbaImage& image) {
+  for (std::size_t i = 3; i < image.samples.size(); i += 4) {
+    if (image.samples[i] != 255) return false;
+  }
+  return true;
+}
+
+class PngSuiteRoundTrip : public testing::TestWithParam<std::string> {};
+
+TEST_P(PngSuiteRoundTrip, KeepsEveryPixelAndTheKind) {
+  const std::string& name = GetParam();
+  const Bytes original = ReadSuiteFile(name);
+  std::unique_ptr<GpBitmap> decoded;
+  ASSERT_EQ(codecs::DecodePng(original, decoded), Ok);
+  const std::unique_ptr<GpBitmap> loaded = Normalise(*decoded);
+
+  std::vector<BYTE> written;
+  ASSERT_EQ(codecs::EncodePng(*loaded, written), Ok);
+  std::string report;
+  EXPECT_TRUE(PassesPngcheck(written, report)) << report;
+
+  std::unique_ptr<GpBitmap> again;
+  ASSERT_EQ(codecs::DecodePng(written, again), Ok);
+  const std::unique_ptr<GpBitmap> reloaded = Normalise(*again);
+  ASSERT_EQ(reloaded->Format(), loaded->Format());
+  ASSERT_EQ(reloaded->Width(), loaded->Width());
+  ASSERT_EQ(reloaded->Height(), loaded->Height());
+  EXPECT_EQ(reloaded->Palette(), loaded->Palette());
+  const auto rowBytes = static_cast<std::size_t>(loaded->Width()) * GetPixelFormatSize(loaded->Format()) / 8;
+  for (INT y = 0; y < loaded->Height(); ++y) {
+    ASSERT_TRUE(std::equal(loaded->Row(y), loaded->Row(y) + rowBytes, reloaded->Row(y))) << "row " << y;
+  }
+
+  const std::vector<Chunk> originalChunks = ParseChunks(original);
+  const Ihdr before = ReadIhdr(originalChunks);
+  const Ihdr after = ReadIhdr(ParseChunks(written));
+  EXPECT_EQ(after.interlace, 0);
+  if (before.colourType == 0 || before.colourType == 3) {
+    EXPECT_EQ(after.colourType, before.colourType);
+    EXPECT_LE(after.depth, before.depth);
+  } else if (before.colourType == 2 && !HasChunk(originalChunks, "tRNS")) {
+    EXPECT_EQ(after.colourType, 2);
+  } else {
+    EXPECT_EQ(after.colourType, AllOpaque(ToRgba(*loaded)) ? 2 : 6);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(PngSuite, PngSuiteRoundTrip, testing::ValuesIn(SavableFileNames()), TestName);
+
+}  // namespace
