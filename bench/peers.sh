@@ -344,9 +344,10 @@ for c in corpus:
     if name.endswith(".jpg") or im is None:
         row.append("–")
     else:
-        row.append(yes_no(ours["size"] <= im["size"], f"{ours['size'] / im['size']:.2f}×"))
+        difference = ours["size"] - im["size"]
+        row.append(yes_no(difference <= 0, f"{ours['size'] / im['size']:.3f}×, {difference:+,} B"))
     decoded = c["width"] * c["height"] * 4 / 2**20
-    row.append(yes_no(ours["rss"] <= 3 * decoded, f"{ours['rss'] / decoded:.2f}×, {mib(ours['rss'])} MiB"))
+    row.append(yes_no(ours["rss"] <= 3 * decoded, f"{ours['rss'] / decoded:.3f}×, {mib(ours['rss'])} MiB"))
     if ours["failed"]:
         row[0] += " (vorlane-trim failed)"
     out.append("| " + " | ".join(row) + " |")

@@ -1,0 +1,127 @@
+#include "cli/ChildProcess.h"
+
+#include "support/TempDir.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+#include <utility>
+#include <stdexcept>
+#include <system_error>
+
+extern char** environ;
+
+namespace cli_test {
+namespace {
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd = -1) noexcept : fd_(fd) {}
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+  ~FileDescriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  int Get() const noexcept { return fd_; }
+
+ private:
+  int fd_;
+};
+
+class SpawnActions {
+ public:
+  SpawnActions() { posix_spawn_file_actions_init(&actions_); }
+  ~SpawnActions() { posix_spawn_file_actions_destroy(&actions_); }
+  SpawnActions(const SpawnActions&) = delete;
+  SpawnActions& operator=(const SpawnActions&) = delete;
+  posix_spawn_file_actions_t* Get() { return &actions_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+};
+
+void ThrowErrno(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
+
+// A new pseudo-terminal. The test keeps both sides open while the child
+// runs, so that what the child wrote stays readable after it ends.
+struct PseudoTerminal {
+  PseudoTerminal() : main(posix_openpt(O_RDWR | O_NOCTTY)) {
+    if (main.Get() < 0 || grantpt(main.Get()) != 0 || unlockpt(main.Get()) != 0) ThrowErrno("posix_openpt");
+    const char* name = ptsname(main.Get());
+    if (name == nullptr) ThrowErrno("ptsname");
+    childSide = name;
+    heldChildSide = FileDescriptor(open(name, O_RDWR | O_NOCTTY));
+    if (heldChildSide.Get() < 0) ThrowErrno("open pseudo-terminal");
+  }
+
+  FileDescriptor main;
+  std::string childSide;
+  FileDescriptor heldChildSide;
+};
+
+std::string ReadAvailable(int fd) {
+  std::string text;
+  const int flags = fcntl(fd, F_GETFL);
+  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  char buffer[4096];
+  for (;;) {
+    const ssize_t count = read(fd, buffer, sizeof buffer);
+    if (count <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(count));
+  }
+  return text;
+}
+
+std::string ReadText(const std::filesystem::path& path) {
+  const std::vector<unsigned char> bytes = test_support::ReadFileBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+ChildResult RunChild(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                     const std::filesystem::path& folder, ErrorStream errorStream) {
+  test_support::TempDir captures;
+  const std::filesystem::path outPath = captures / "stdout";
+  const std::filesystem::path errPath = captures / "stderr";
+
+  SpawnActions actions;
+  posix_spawn_file_actions_addopen(actions.Get(), 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(actions.Get(), 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::optional<PseudoTerminal> terminal;
+  if (errorStream == ErrorStream::Terminal) {
+    terminal.emplace();
+    posix_spawn_file_actions_addopen(actions.Get(), 2, terminal->childSide.c_str(), O_RDWR | O_NOCTTY, 0);
+  } else {
+    posix_spawn_file_actions_addopen(actions.Get(), 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
+  posix_spawn_file_actions_addchdir_np(actions.Get(), folder.c_str());
+
+  std::vector<std::string> argumentStore;
+  argumentStore.push_back(program.string());
+  argumentStore.insert(argumentStore.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& argument : argumentStore) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, program.c_str(), actions.Get(), nullptr, argv.data(), environ);
+  if (spawned != 0) throw std::system_error(spawned, std::generic_category(), "posix_spawn");
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) ThrowErrno("waitpid");
+
+  ChildResult result;
+  result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.standardOutput = ReadText(outPath);
+  result.standardError = errorStream == ErrorStream::Terminal ? ReadAvailable(terminal->main.Get()) : ReadText(errPath);
+  return result;
+}
+
+}  // namespace cli_test
