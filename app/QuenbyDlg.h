@@ -15,18 +15,17 @@ class CQuenbyDlg : public CDialog {
   explicit CQuenbyDlg(CWnd* parent = nullptr);
   ~CQuenbyDlg() override;
 
-  DECLARE_MESSAGE_MAP()
-
- public:
-  BOOL OnInitDialog() override;
-
   // The paths kept from the latest drop, in the order it gave them.
   const std::list<Base_ns::String_cl>& GetSelection() const { return m_selection; }
 
   // "v0.1.0", the version in the title.
   static Base_ns::String_cl GetVersionText();
 
+  DECLARE_MESSAGE_MAP()
+
  protected:
+  BOOL OnInitDialog() override;
+
   afx_msg void OnPaint();
   afx_msg HCURSOR OnQueryDragIcon();
   afx_msg void OnDropFiles(HDROP drop);

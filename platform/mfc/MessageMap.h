@@ -27,53 +27,54 @@ struct AFX_MSGMAP {
   const AFX_MSGMAP_ENTRY* entries;
 };
 
-#define DECLARE_MESSAGE_MAP()                        \
- protected:                                          \
-  static const AFX_MSGMAP* GetThisMessageMap();      \
-  const AFX_MSGMAP* GetMessageMap() const override;  \
-                                                     \
+#define DECLARE_MESSAGE_MAP()                                                           \
+ protected:                                                                             \
+  static const AFX_MSGMAP* GetThisMessageMap();                                         \
+  const AFX_MSGMAP* GetMessageMap() const override;                                     \
+                                                                                        \
  private:
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                   \
-  const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
-  const AFX_MSGMAP* theClass::GetThisMessageMap() {                              \
-    using ThisClass [[maybe_unused]] = theClass;                                                \
-    using TheBaseClass = baseClass;                                              \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                          \
+  const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); }     \
+  const AFX_MSGMAP* theClass::GetThisMessageMap() {                                     \
+    using ThisClass [[maybe_unused]] = theClass;                                        \
+    using TheBaseClass = baseClass;                                                     \
     static const AFX_MSGMAP_ENTRY messageEntries[] = {
-#define END_MESSAGE_MAP()                                                            \
-  {0, 0, 0, nullptr}};                                                               \
-  static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, &messageEntries[0]}; \
-  return &messageMap;                                                                \
+#define END_MESSAGE_MAP()                                                               \
+      {0, 0, 0, nullptr}};                                                              \
+    static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap,             \
+                                          &messageEntries[0]};                          \
+    return &messageMap;                                                                 \
   }
 
 #define AFX_THIS_OBJECT(target) static_cast<ThisClass&>(target)
 
 // void OnPaint()
-#define ON_WM_PAINT()                                              \
-  {WM_PAINT, 0, 0, [](CCmdTarget& target, WPARAM, LPARAM) -> LRESULT { \
-     AFX_THIS_OBJECT(target).OnPaint();                            \
-     return 0;                                                     \
+#define ON_WM_PAINT()                                                                   \
+  {WM_PAINT, 0, 0, [](CCmdTarget& target, WPARAM, LPARAM) -> LRESULT {                  \
+     AFX_THIS_OBJECT(target).OnPaint();                                                 \
+     return 0;                                                                          \
    }},
 
 // HCURSOR OnQueryDragIcon()
-#define ON_WM_QUERYDRAGICON()                                                \
-  {WM_QUERYDRAGICON, 0, 0, [](CCmdTarget& target, WPARAM, LPARAM) -> LRESULT { \
-     return reinterpret_cast<LRESULT>(AFX_THIS_OBJECT(target).OnQueryDragIcon()); \
+#define ON_WM_QUERYDRAGICON()                                                           \
+  {WM_QUERYDRAGICON, 0, 0, [](CCmdTarget& target, WPARAM, LPARAM) -> LRESULT {          \
+     return reinterpret_cast<LRESULT>(AFX_THIS_OBJECT(target).OnQueryDragIcon());       \
    }},
 
 // void OnDropFiles(HDROP drop)
-#define ON_WM_DROPFILES()                                                       \
-  {WM_DROPFILES, 0, 0, [](CCmdTarget& target, WPARAM wParam, LPARAM) -> LRESULT { \
-     AFX_THIS_OBJECT(target).OnDropFiles(reinterpret_cast<HDROP>(wParam));        \
-     return 0;                                                                    \
+#define ON_WM_DROPFILES()                                                               \
+  {WM_DROPFILES, 0, 0, [](CCmdTarget& target, WPARAM wParam, LPARAM) -> LRESULT {       \
+     AFX_THIS_OBJECT(target).OnDropFiles(reinterpret_cast<HDROP>(wParam));              \
+     return 0;                                                                          \
    }},
 
 // void handler(): a command (menu, accelerator or button click) with this id.
-#define ON_COMMAND(commandId, memberFunction)                                         \
-  {WM_COMMAND, BN_CLICKED, static_cast<UINT>(commandId),                            \
-   [](CCmdTarget& target, WPARAM, LPARAM) -> LRESULT {                              \
-     (AFX_THIS_OBJECT(target).*static_cast<void (ThisClass::*)()>(memberFunction))(); \
-     return 0;                                                                      \
+#define ON_COMMAND(commandId, memberFunction)                                           \
+  {WM_COMMAND, BN_CLICKED, static_cast<UINT>(commandId),                                \
+   [](CCmdTarget& target, WPARAM, LPARAM) -> LRESULT {                                  \
+     (AFX_THIS_OBJECT(target).*static_cast<void (ThisClass::*)()>(memberFunction))();   \
+     return 0;                                                                          \
    }},
 
 // void handler(): a click on the button with this control id.
