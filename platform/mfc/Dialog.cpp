@@ -24,9 +24,8 @@ INT_PTR CDialog::DoModal() {
     CDialog& dialog;
     ui_port::WindowBackend& backend;
     ~WindowScope() {
-      HWND handle = dialog.m_hWnd;
+      backend.DestroyDialogWindow(dialog.m_hWnd);
       dialog.Detach();
-      backend.DestroyDialogWindow(handle);
     }
   } scope{*this, *backend};
 
