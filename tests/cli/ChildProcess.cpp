@@ -3,6 +3,7 @@
 #include "support/TempDir.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,12 +67,15 @@ struct PseudoTerminal {
   FileDescriptor heldChildSide;
 };
 
-std::string ReadAvailable(int fd) {
+// What the child wrote to the terminal. The terminal hands written text on
+// to the main side a little later, so reading goes on until nothing more
+// has come for a while.
+std::string ReadUntilQuiet(int fd) {
+  constexpr int kQuietMilliseconds = 300;
   std::string text;
-  const int flags = fcntl(fd, F_GETFL);
-  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   char buffer[4096];
-  for (;;) {
+  pollfd ready{fd, POLLIN, 0};
+  while (poll(&ready, 1, kQuietMilliseconds) == 1 && (ready.revents & POLLIN) != 0) {
     const ssize_t count = read(fd, buffer, sizeof buffer);
     if (count <= 0) break;
     text.append(buffer, static_cast<std::size_t>(count));
@@ -120,7 +124,8 @@ ChildResult RunChild(const std::filesystem::path& program, const std::vector<std
   ChildResult result;
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   result.standardOutput = ReadText(outPath);
-  result.standardError = errorStream == ErrorStream::Terminal ? ReadAvailable(terminal->main.Get()) : ReadText(errPath);
+  result.standardError =
+      errorStream == ErrorStream::Terminal ? ReadUntilQuiet(terminal->main.Get()) : ReadText(errPath);
   return result;
 }
 
