@@ -208,7 +208,6 @@ INT_PTR QtDialog::RunModal() {
     PlaceOnScreen();
     window_->setWindowModality(Qt::ApplicationModal);
     window_->show();
-    window_->raise();
     window_->activateWindow();
     ScheduleScreenshots(*window_);
     QEventLoop loop;
@@ -246,6 +245,9 @@ void QtDialog::PlaceOnScreen() {
 void QtDialog::ClickButton(const Control& button) { static_cast<QPushButton*>(button.widget)->click(); }
 
 void QtDialog::Deliver(UINT message, WPARAM wParam, LPARAM lParam) {
+  // Once the dialog is ending, what the user does before it disappears is
+  // dropped; painting goes on.
+  if (endRequested_ && message != WM_PAINT) return;
   try {
     SendToProcedure(message, wParam, lParam);
   } catch (...) {
@@ -257,6 +259,7 @@ void QtDialog::Deliver(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void QtDialog::FilesDropped(const std::vector<std::string>& paths) {
+  if (endRequested_) return;
   std::vector<std::u16string> widePaths;
   widePaths.reserve(paths.size());
   for (const std::string& path : paths) widePaths.push_back(win32_port::PathBytesToWide(path));

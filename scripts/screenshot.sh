@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Photographs the real Vorlane dialog for the documentation: it runs the
+# built executable on a virtual X display (xvfb-run), and the Qt back end
+# grabs the window right after start (docs/vorlane-start.png) and after a
+# file has been dropped on it (docs/vorlane-drop.png), then closes it.
+#
+#   scripts/screenshot.sh            # uses build/app/vorlane
+#   BUILD=build-qt scripts/screenshot.sh
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD:-build}
+case $build in /*) ;; *) build=$root/$build ;; esac
+executable=$build/app/vorlane
+if [ ! -x "$executable" ]; then
+  echo "screenshot.sh: $executable is not built (make build)" >&2
+  exit 1
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+dropped="$work/假日照片.png"
+cp "$root/app/icons/vorlane-48.png" "$dropped"
+
+mkdir -p "$root/docs"
+rm -f "$root/docs/vorlane-start.png" "$root/docs/vorlane-drop.png"
+VORLANE_SCREENSHOT_DIR="$root/docs" VORLANE_SCREENSHOT_DROP="$dropped" \
+  timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" "$executable"
+
+for shot in vorlane-start.png vorlane-drop.png; do
+  if [ ! -s "$root/docs/$shot" ]; then
+    echo "screenshot.sh: docs/$shot was not written" >&2
+    exit 1
+  fi
+  echo "docs/$shot"
+done

@@ -1,0 +1,246 @@
+// The main dialog through the framework on real Qt widgets: drops as a file
+// manager makes them, clicks on the real button, real message boxes.
+#include "ModalSteps.h"
+#include "app/QuenbyApp.h"
+#include "app/QuenbyDlg.h"
+#include "app/Resource.h"
+#include "app/Resources.h"
+#include "support/TempDir.h"
+#include "ui/qt/QtBackend.h"
+#include "win32/Kernel32.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// The executable's one application object.
+CQuenbyApp theApp;
+
+namespace {
+
+using ui_qt_test::WhenRunning;
+
+// A 24-bit bottom-up BMP of this size, every pixel grey.
+std::vector<unsigned char> GreyBmp(std::int32_t width, std::int32_t height) {
+  const std::uint32_t stride = (static_cast<std::uint32_t>(width) * 3 + 3) & ~3u;
+  const std::uint32_t pixelBytes = stride * static_cast<std::uint32_t>(height);
+  std::vector<unsigned char> bytes;
+  const auto put = [&bytes](std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes.push_back(static_cast<unsigned char>(value >> (8 * i)));
+  };
+  bytes.push_back('B');
+  bytes.push_back('M');
+  put(54 + pixelBytes, 4);
+  put(0, 4);
+  put(54, 4);
+  put(40, 4);
+  put(static_cast<std::uint32_t>(width), 4);
+  put(static_cast<std::uint32_t>(height), 4);
+  put(1, 2);
+  put(24, 2);
+  put(0, 4);
+  put(pixelBytes, 4);
+  put(2835, 4);
+  put(2835, 4);
+  put(0, 4);
+  put(0, 4);
+  bytes.insert(bytes.end(), pixelBytes, 0x80);
+  return bytes;
+}
+
+// Width and height from a BMP's information header.
+QSize BmpSize(const std::vector<unsigned char>& bytes) {
+  const auto field = [&bytes](std::size_t at) {
+    return static_cast<int>(static_cast<std::uint32_t>(bytes.at(at)) | (bytes.at(at + 1) << 8) |
+                            (bytes.at(at + 2) << 16) | (static_cast<std::uint32_t>(bytes.at(at + 3)) << 24));
+  };
+  return QSize(field(18), field(22));
+}
+
+class QtQuenbyDialogTest : public testing::Test {
+ protected:
+  QtQuenbyDialogTest() {
+    win32_port::SetModuleFileNameOverride(test_support::Wide(temp / "vorlane"));
+    previousResources_ = mfc_port::SetModuleResources(&QuenbyResources());
+  }
+  ~QtQuenbyDialogTest() override {
+    mfc_port::SetModuleResources(previousResources_);
+    win32_port::SetModuleFileNameOverride(u"");
+  }
+
+  QWidget* Window(const CQuenbyDlg& dialog) const { return backend.WidgetOf(dialog.m_hWnd); }
+  template <typename Widget>
+  Widget* Control(const CQuenbyDlg& dialog, int id) const {
+    return qobject_cast<Widget*>(backend.WidgetOf(::GetDlgItem(dialog.m_hWnd, id)));
+  }
+
+  // Drops the files as a file manager does: percent-encoded file URIs.
+  void Drop(const CQuenbyDlg& dialog, const std::vector<std::filesystem::path>& files) {
+    QByteArray uriList;
+    for (const std::filesystem::path& file : files) {
+      const std::string& bytes = file.native();
+      uriList += "file://" + QByteArray(bytes.data(), qsizetype(bytes.size())).toPercentEncoding("/") + "\r\n";
+    }
+    QMimeData data;
+    data.setData(QStringLiteral("text/uri-list"), uriList);
+    QWidget* window = Window(dialog);
+    QDragEnterEvent enter(window->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(window->rect().center()), Qt::CopyAction, &data, Qt::LeftButton,
+                    Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &drop);
+  }
+
+  QString StatusText(const CQuenbyDlg& dialog) const {
+    return Control<QLabel>(dialog, IDC_STATUS_TEXT)->text();
+  }
+
+  test_support::TempDir temp;
+  int argc = 0;
+  ui_qt::QtBackend backend{argc, nullptr};
+  ui_port::BackendInstallation installation{backend};
+  ui_qt_test::ModalWatchdog watchdog;
+
+ private:
+  const mfc_port::ModuleResources* previousResources_;
+};
+
+TEST_F(QtQuenbyDialogTest, StartsWithTitleIconStatusEmptyFieldsFocusOnTopAndTheButtonDisabled) {
+  CQuenbyDlg dialog;
+  WhenRunning([&] {
+    ui_qt_test::WaitUntilActive(Window(dialog));
+    EXPECT_EQ(Window(dialog)->windowTitle(), "Vorlane v0.1.0");
+    EXPECT_FALSE(Window(dialog)->windowIcon().isNull());
+    EXPECT_EQ(StatusText(dialog), QString::fromUtf8("请把图片拖曳到此处："));
+    for (const int field : {IDC_EDIT_TOP, IDC_EDIT_BOTTOM, IDC_EDIT_LEFT, IDC_EDIT_RIGHT}) {
+      EXPECT_EQ(Control<QLineEdit>(dialog, field)->text(), "") << field;
+    }
+    EXPECT_EQ(QApplication::focusWidget(), Control<QLineEdit>(dialog, IDC_EDIT_TOP));
+    EXPECT_FALSE(Control<QPushButton>(dialog, IDC_BUTTON_TRIM)->isEnabled());
+    EXPECT_EQ(Control<QPushButton>(dialog, IDC_BUTTON_TRIM)->text(), QString::fromUtf8("开始裁边"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  });
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+}
+
+struct DroppedName {
+  const char* name;
+  std::string bytes;
+  std::u16string shown;
+};
+
+void PrintTo(const DroppedName& droppedName, std::ostream* out) { *out << droppedName.name; }
+
+class QtQuenbyDialogDropTest : public QtQuenbyDialogTest,
+                               public testing::WithParamInterface<DroppedName> {};
+
+TEST_P(QtQuenbyDialogDropTest, ADroppedFileIsSelectedAndTheStatusShowsItsName) {
+  const std::filesystem::path file = temp / GetParam().bytes;
+  test_support::WriteFileBytes(file, GreyBmp(4, 3));
+  CQuenbyDlg dialog;
+  WhenRunning([&] {
+    Drop(dialog, {file});
+    const std::u16string expected = u"已选择图片：" + GetParam().shown;
+    EXPECT_EQ(StatusText(dialog), QStringView(expected).toString());
+    EXPECT_TRUE(Control<QPushButton>(dialog, IDC_BUTTON_TRIM)->isEnabled());
+    QTest::keyClick(Window(dialog), Qt::Key_Escape);
+  });
+  dialog.DoModal();
+  ASSERT_EQ(dialog.GetSelection().size(), 1u);
+  EXPECT_EQ(dialog.GetSelection().front(), test_support::Wide(file).c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, QtQuenbyDialogDropTest,
+    testing::Values(DroppedName{"Ascii", "photo.BMP", u"photo.BMP"},
+                    DroppedName{"Chinese", "\xE7\x85\xA7\xE7\x89\x87 1.bmp", u"照片 1.bmp"},
+                    DroppedName{"NotUtf8", "\xFF\xFEpic.bmp", u"\xDCFF\xDCFEpic.bmp"}),
+    [](const testing::TestParamInfo<DroppedName>& info) { return std::string(info.param.name); });
+
+TEST_F(QtQuenbyDialogTest, AClickOnTheTrimButtonTrimsTheDroppedFileInPlace) {
+  const std::filesystem::path file = temp / "a.bmp";
+  test_support::WriteFileBytes(file, GreyBmp(10, 8));
+  CQuenbyDlg dialog;
+  WhenRunning([&] {
+    Drop(dialog, {file});
+    QTest::keyClicks(Control<QLineEdit>(dialog, IDC_EDIT_TOP), "1");
+    QTest::keyClicks(Control<QLineEdit>(dialog, IDC_EDIT_BOTTOM), "2");
+    QTest::keyClicks(Control<QLineEdit>(dialog, IDC_EDIT_LEFT), "3");
+    QTest::keyClicks(Control<QLineEdit>(dialog, IDC_EDIT_RIGHT), "4");
+    QTest::mouseClick(Control<QPushButton>(dialog, IDC_BUTTON_TRIM), Qt::LeftButton);
+    EXPECT_EQ(BmpSize(test_support::ReadFileBytes(file)), QSize(3, 5));
+    EXPECT_TRUE(Control<QPushButton>(dialog, IDC_BUTTON_TRIM)->isEnabled());
+    EXPECT_EQ(StatusText(dialog), QString::fromUtf8("已选择图片：a.bmp"));
+    QTest::keyClick(Window(dialog), Qt::Key_Escape);
+  });
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+}
+
+TEST_F(QtQuenbyDialogTest, AFailedTrimShowsAModalBoxOwnedByTheDialogThatCanBeClosed) {
+  CQuenbyDlg dialog;
+  bool boxSeen = false;
+  WhenRunning([&] {
+    Drop(dialog, {temp / "missing.png"});
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      boxSeen = true;
+      EXPECT_TRUE(box->isVisible());
+      EXPECT_EQ(box->parentWidget(), Window(dialog));
+      EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
+      EXPECT_EQ(box->buttons().size(), 1);
+      EXPECT_FALSE(box->text().isEmpty());
+      EXPECT_FALSE(Control<QPushButton>(dialog, IDC_BUTTON_TRIM)->isEnabled()) << "busy while the box shows";
+      QTest::mouseClick(box->buttons().front(), Qt::LeftButton);
+    });
+    QTest::mouseClick(Control<QPushButton>(dialog, IDC_BUTTON_TRIM), Qt::LeftButton);
+    EXPECT_EQ(QApplication::activeModalWidget(), Window(dialog)) << "the box is gone";
+    EXPECT_TRUE(Control<QPushButton>(dialog, IDC_BUTTON_TRIM)->isEnabled());
+    QTest::keyClick(Window(dialog), Qt::Key_Escape);
+  });
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_TRUE(boxSeen);
+}
+
+struct EndingCase {
+  const char* name;
+  std::function<void(QWidget& window, QWidget& topField)> act;
+  INT_PTR result;
+};
+
+void PrintTo(const EndingCase& ending, std::ostream* out) { *out << ending.name; }
+
+class QtQuenbyDialogEndingTest : public QtQuenbyDialogTest,
+                                 public testing::WithParamInterface<EndingCase> {};
+
+TEST_P(QtQuenbyDialogEndingTest, EndsDoModal) {
+  CQuenbyDlg dialog;
+  WhenRunning([&] { GetParam().act(*Window(dialog), *Control<QLineEdit>(dialog, IDC_EDIT_TOP)); });
+  EXPECT_EQ(dialog.DoModal(), GetParam().result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, QtQuenbyDialogEndingTest,
+    testing::Values(
+        EndingCase{"EnterInAMarginField", [](QWidget&, QWidget& field) { QTest::keyClick(&field, Qt::Key_Return); },
+                   IDOK},
+        EndingCase{"Escape", [](QWidget&, QWidget& field) { QTest::keyClick(&field, Qt::Key_Escape); }, IDCANCEL},
+        EndingCase{"CloseBox", [](QWidget& window, QWidget&) { window.close(); }, IDCANCEL}),
+    [](const testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
