@@ -149,14 +149,15 @@ std::string UsageText() {
          "  -q, --quiet      no progress line\n"
          "  -h, --help       show this text\n"
          "      --version    show the version\n"
+         "N is a whole number; a negative N widens the image instead.\n"
          "\n"
          "Files are trimmed in the order given; names that do not end in .bmp, .gif,\n"
          ".png or .jpg (in any case) are skipped. The first file that fails stops the\n"
          "batch: the files before it stay trimmed, the files after it are untouched.\n"
          "System errors are appended to Error.log beside the executable.\n"
          "\n"
-         "Exit status: 0 all files trimmed, 1 a user error, 2 a system error,\n"
-         "64 a usage error.\n";
+         "Exit status: 0 every file trimmed; 1 a user error, or no file left to trim;\n"
+         "2 a system error; 64 a usage error.\n";
 }
 
 }  // namespace vorlane_cli
