@@ -30,7 +30,8 @@ class RunningDialog {
   }
   ~RunningDialog() {
     running_.erase(std::find(running_.begin(), running_.end(), &dialog_));
-    std::erase_if(retired_, [this](const std::unique_ptr<QtDialog>& d) { return d.get() == &dialog_; });
+    std::erase_if(retired_,
+                  [this](const std::unique_ptr<QtDialog>& d) { return d.get() == &dialog_; });
   }
   RunningDialog(const RunningDialog&) = delete;
   RunningDialog& operator=(const RunningDialog&) = delete;
@@ -69,8 +70,8 @@ HWND QtBackend::CreateDialogWindow(const ui_port::DialogTemplate& dialogTemplate
                                    win32_port::WindowProcedure& procedure) {
   QtDialog* ownerDialog = DialogOf(owner);
   const HWND handle = NewHandle();
-  auto dialog = std::make_unique<QtDialog>(handle, dialogTemplate, ownerDialog, procedure,
-                                           [this] { return NewHandle(); }, icons_);
+  auto dialog = std::make_unique<QtDialog>(
+      handle, dialogTemplate, ownerDialog, procedure, [this] { return NewHandle(); }, icons_);
   for (const HWND window : dialog->Handles()) windows_[window] = dialog.get();
   dialogs_[handle] = std::move(dialog);
   return handle;
@@ -130,7 +131,8 @@ void QtBackend::EraseWithBackground(HDC dc) {
   const auto found = paintContexts_.find(dc);
   if (found == paintContexts_.end() || found->second->painter == nullptr) return;
   const QWidget* widget = WidgetOf(found->second->window);
-  if (widget != nullptr) found->second->painter->fillRect(widget->rect(), widget->palette().window());
+  if (widget != nullptr)
+    found->second->painter->fillRect(widget->rect(), widget->palette().window());
 }
 
 HWND QtBackend::GetDlgItem(HWND dialog, int id) {
@@ -147,6 +149,9 @@ BOOL QtBackend::EnableWindow(HWND window, BOOL enable) {
   QWidget* widget = WidgetOf(window);
   if (widget == nullptr) return FALSE;
   const bool wasDisabled = !widget->isEnabled();
+  // A window that is disabled loses the keyboard focus; it does not pass
+  // it on to the next control.
+  if (enable == FALSE && widget->window()->focusWidget() == widget) widget->clearFocus();
   widget->setEnabled(enable != FALSE);
   return wasDisabled ? TRUE : FALSE;
 }
@@ -192,15 +197,16 @@ HWND QtBackend::GetFocus() {
   // desktop has another one active): the control that has the focus
   // within the innermost dialog.
   const QtDialog* dialog = !runningDialogs_.empty() ? runningDialogs_.back()
-                           : !dialogs_.empty()       ? dialogs_.rbegin()->second.get()
-                                                     : nullptr;
+                           : !dialogs_.empty()      ? dialogs_.rbegin()->second.get()
+                                                    : nullptr;
   return dialog != nullptr ? dialog->HandleOf(dialog->Window().focusWidget()) : nullptr;
 }
 
 BOOL QtBackend::IsIconic(HWND window) {
   const QtDialog* dialog = DialogOf(window);
-  return dialog != nullptr && window == dialog->Handle() && dialog->Widget(window)->isMinimized() ? TRUE
-                                                                                                 : FALSE;
+  return dialog != nullptr && window == dialog->Handle() && dialog->Widget(window)->isMinimized()
+             ? TRUE
+             : FALSE;
 }
 
 BOOL QtBackend::GetClientRect(HWND window, RECT* rect) {

@@ -5,7 +5,6 @@
 #include "ui/WindowBackend.h"
 #include "ui/qt/IconResources.h"
 
-
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -76,7 +75,7 @@ class QtBackend final : public ui_port::WindowBackend {
   std::map<HWND, std::unique_ptr<QtDialog>> dialogs_;
   // Dialogs destroyed while their own loop runs; freed when it returns.
   std::vector<std::unique_ptr<QtDialog>> retiredDialogs_;
-  std::map<HWND, QtDialog*> windows_;  // every dialog and control handle
+  std::map<HWND, QtDialog*> windows_;      // every dialog and control handle
   std::vector<QtDialog*> runningDialogs_;  // innermost last
   std::map<HDC, std::unique_ptr<PaintContext>> paintContexts_;
 };

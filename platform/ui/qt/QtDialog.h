@@ -18,7 +18,6 @@
 
 class QEventLoop;
 class QPainter;
-class QPushButton;
 
 namespace ui_qt {
 
@@ -41,7 +40,6 @@ class QtDialog final : private DialogInput {
   // The dialog's handle and those of its controls.
   std::vector<HWND> Handles() const;
   DialogWindow& Window() const noexcept { return *window_; }
-  DialogBaseUnits BaseUnits() const noexcept { return baseUnits_; }
 
   // The dialog's window or one of its controls; null for any other handle.
   QWidget* Widget(HWND window) const;

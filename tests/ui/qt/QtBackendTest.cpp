@@ -22,8 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <stdexcept>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -51,9 +51,15 @@ constexpr ui_port::ControlTemplate kControls[] = {
 };
 
 constexpr ui_port::DialogTemplate kTemplate = {
-    u"Probe", 0, 0, 175, 85,
+    u"Probe",
+    0,
+    0,
+    175,
+    85,
     WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_FIXEDSYS,
-    WS_EX_APPWINDOW | WS_EX_ACCEPTFILES, {u"MS Shell Dlg", 9, 0, false, 1}, kControls};
+    WS_EX_APPWINDOW | WS_EX_ACCEPTFILES,
+    {u"MS Shell Dlg", 9, 0, false, 1},
+    kControls};
 
 struct Received {
   UINT message;
@@ -83,7 +89,8 @@ class RecordingProcedure final : public win32_port::WindowProcedure {
   LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message == WM_PAINT) return backend_.DefaultProcedure(window, message, wParam, lParam);
     Received received{message, wParam, lParam, {}};
-    if (message == WM_DROPFILES) received.droppedPaths = ReadAndReleaseDrop(reinterpret_cast<HDROP>(wParam));
+    if (message == WM_DROPFILES)
+      received.droppedPaths = ReadAndReleaseDrop(reinterpret_cast<HDROP>(wParam));
     messages.push_back(received);
     if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
       backend_.EndModal(window, LOWORD(wParam));
@@ -127,7 +134,8 @@ class QtBackendTest : public testing::Test {
 
   // Sends a drag over the window and a drop, as a file manager does; tells
   // whether the window took the drag.
-  bool DragAndDrop(const QMimeData& data, Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction) {
+  bool DragAndDrop(const QMimeData& data,
+                   Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction) {
     const QPoint centre = Window()->rect().center();
     QDragEnterEvent enter(centre, actions, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(Window(), &enter);
@@ -274,11 +282,14 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, QtBackendEndingTest,
     testing::Values(
         EndingCase{"EnterInAField", kDigits,
-                   [](QWidget&, QWidget& focused) { QTest::keyClick(&focused, Qt::Key_Return); }, IDOK},
+                   [](QWidget&, QWidget& focused) { QTest::keyClick(&focused, Qt::Key_Return); },
+                   IDOK},
         EndingCase{"KeypadEnterInAField", kFree,
-                   [](QWidget&, QWidget& focused) { QTest::keyClick(&focused, Qt::Key_Enter); }, IDOK},
+                   [](QWidget&, QWidget& focused) { QTest::keyClick(&focused, Qt::Key_Enter); },
+                   IDOK},
         EndingCase{"Escape", kDigits,
-                   [](QWidget&, QWidget& focused) { QTest::keyClick(&focused, Qt::Key_Escape); }, IDCANCEL},
+                   [](QWidget&, QWidget& focused) { QTest::keyClick(&focused, Qt::Key_Escape); },
+                   IDCANCEL},
         EndingCase{"CloseBox", kFree, [](QWidget& window, QWidget&) { window.close(); }, IDCANCEL}),
     [](const testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
 
@@ -296,6 +307,21 @@ TEST_F(QtBackendTest, EnterOnAButtonClicksItAndTabFollowsTheTemplateOrder) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
   });
   EXPECT_EQ(backend.RunModal(dialog), IDCANCEL);
+}
+
+TEST_F(QtBackendTest, ADisabledButtonLosesTheFocusAndEnterThenMeansOk) {
+  SetFocus(Item(kButton));
+  WhenRunning([this] {
+    ui_qt_test::WaitUntilActive(Window());
+    EXPECT_EQ(GetFocus(), Item(kButton));
+    EnableWindow(Item(kButton), FALSE);
+    EXPECT_EQ(GetFocus(), nullptr);
+    EnableWindow(Item(kButton), TRUE);
+    EXPECT_EQ(GetFocus(), nullptr);
+    QTest::keyClick(Window(), Qt::Key_Return);
+  });
+  EXPECT_EQ(backend.RunModal(dialog), IDOK);
+  EXPECT_EQ(procedure.Commands().size(), 1u);
 }
 
 TEST_F(QtBackendTest, InputAfterTheEndIsDropped) {
@@ -355,7 +381,8 @@ TEST_F(QtBackendTest, TheIconsOfWmSetIconComeFromTheIconResource) {
   EXPECT_EQ(SendMessageW(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon)),
             reinterpret_cast<LRESULT>(icon));
   const QList<QSize> sizes = Window()->windowIcon().availableSizes();
-  EXPECT_TRUE(sizes.contains(QSize(16, 16)) && sizes.contains(QSize(32, 32)) && sizes.contains(QSize(48, 48)))
+  EXPECT_TRUE(sizes.contains(QSize(16, 16)) && sizes.contains(QSize(32, 32)) &&
+              sizes.contains(QSize(48, 48)))
       << sizes.size() << " sizes";
   EXPECT_EQ(GetSystemMetrics(SM_CXICON), 32);
   EXPECT_EQ(GetSystemMetrics(SM_CYSMICON), 16);

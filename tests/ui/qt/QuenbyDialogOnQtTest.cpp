@@ -66,7 +66,8 @@ std::vector<unsigned char> GreyBmp(std::int32_t width, std::int32_t height) {
 QSize BmpSize(const std::vector<unsigned char>& bytes) {
   const auto field = [&bytes](std::size_t at) {
     return static_cast<int>(static_cast<std::uint32_t>(bytes.at(at)) | (bytes.at(at + 1) << 8) |
-                            (bytes.at(at + 2) << 16) | (static_cast<std::uint32_t>(bytes.at(at + 3)) << 24));
+                            (bytes.at(at + 2) << 16) |
+                            (static_cast<std::uint32_t>(bytes.at(at + 3)) << 24));
   };
   return QSize(field(18), field(22));
 }
@@ -93,12 +94,14 @@ class QtQuenbyDialogTest : public testing::Test {
     QByteArray uriList;
     for (const std::filesystem::path& file : files) {
       const std::string& bytes = file.native();
-      uriList += "file://" + QByteArray(bytes.data(), qsizetype(bytes.size())).toPercentEncoding("/") + "\r\n";
+      uriList += "file://" +
+                 QByteArray(bytes.data(), qsizetype(bytes.size())).toPercentEncoding("/") + "\r\n";
     }
     QMimeData data;
     data.setData(QStringLiteral("text/uri-list"), uriList);
     QWidget* window = Window(dialog);
-    QDragEnterEvent enter(window->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(window->rect().center(), Qt::CopyAction, &data, Qt::LeftButton,
+                          Qt::NoModifier);
     QCoreApplication::sendEvent(window, &enter);
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(window->rect().center()), Qt::CopyAction, &data, Qt::LeftButton,
@@ -205,7 +208,8 @@ TEST_F(QtQuenbyDialogTest, AFailedTrimShowsAModalBoxOwnedByTheDialogThatCanBeClo
       EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
       EXPECT_EQ(box->buttons().size(), 1);
       EXPECT_FALSE(box->text().isEmpty());
-      EXPECT_FALSE(Control<QPushButton>(dialog, IDC_BUTTON_TRIM)->isEnabled()) << "busy while the box shows";
+      EXPECT_FALSE(Control<QPushButton>(dialog, IDC_BUTTON_TRIM)->isEnabled())
+          << "busy while the box shows";
       QTest::mouseClick(box->buttons().front(), Qt::LeftButton);
     });
     QTest::mouseClick(Control<QPushButton>(dialog, IDC_BUTTON_TRIM), Qt::LeftButton);
@@ -237,9 +241,11 @@ TEST_P(QtQuenbyDialogEndingTest, EndsDoModal) {
 INSTANTIATE_TEST_SUITE_P(
     Ways, QtQuenbyDialogEndingTest,
     testing::Values(
-        EndingCase{"EnterInAMarginField", [](QWidget&, QWidget& field) { QTest::keyClick(&field, Qt::Key_Return); },
-                   IDOK},
-        EndingCase{"Escape", [](QWidget&, QWidget& field) { QTest::keyClick(&field, Qt::Key_Escape); }, IDCANCEL},
+        EndingCase{"EnterInAMarginField",
+                   [](QWidget&, QWidget& field) { QTest::keyClick(&field, Qt::Key_Return); }, IDOK},
+        EndingCase{"Escape",
+                   [](QWidget&, QWidget& field) { QTest::keyClick(&field, Qt::Key_Escape); },
+                   IDCANCEL},
         EndingCase{"CloseBox", [](QWidget& window, QWidget&) { window.close(); }, IDCANCEL}),
     [](const testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
 
