@@ -197,6 +197,10 @@ unsigned LargestIndex(const GpBitmap& bitmap, unsigned bitsPerIndex) {
   unsigned largest = 0;
   for (INT y = 0; y < bitmap.Height() && largest < ceiling; ++y) {
     const BYTE* row = bitmap.Row(y);
+    if (bitsPerIndex == 8) {
+      largest = std::max<unsigned>(largest, *std::max_element(row, row + bitmap.Width()));
+      continue;
+    }
     for (INT x = 0; x < bitmap.Width(); ++x) largest = std::max(largest, IndexAt(row, x, bitsPerIndex));
   }
   return largest;
