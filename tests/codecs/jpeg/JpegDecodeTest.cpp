@@ -1,0 +1,210 @@
+// Decoding JPEG files: each kind of file gives its bitmap format and
+// colours; truncated or corrupt data, precisions and processes the 8-bit
+// decoder cannot read, too many scans and too large images are refused and
+// leave the caller's bitmap alone.
+#include "codecs/jpeg/JpegTestSupport.h"
+#include "gdiplus/codecs/Codecs.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Gdiplus;
+using namespace jpeg_test;
+
+// Decodes and checks that a failure left out as it was.
+Status Decode(const Bytes& file, std::unique_ptr<GpBitmap>& out) {
+  std::unique_ptr<GpBitmap> bitmap;
+  GpBitmap::Create(1, 1, PixelFormat32bppARGB, bitmap);
+  const GpBitmap* before = bitmap.get();
+  const Status status = codecs::DecodeJpeg(file, bitmap);
+  if (status != Ok) {
+    EXPECT_EQ(bitmap.get(), before) << "a failed decode replaced the bitmap";
+  }
+  out = std::move(bitmap);
+  return status;
+}
+
+Status Decode(const Bytes& file) {
+  std::unique_ptr<GpBitmap> bitmap;
+  return Decode(file, bitmap);
+}
+
+const Rgb kRed{220, 40, 40};
+const Rgb kGreen{40, 200, 60};
+const Rgb kBlue{30, 60, 210};
+const Rgb kYellow{230, 210, 50};
+
+struct DecodeCase {
+  const char* file;
+  PixelFormat format;
+  INT width;
+  INT height;
+  std::array<Rgb, 4> quadrants;  // top left, top right, bottom left, bottom right
+};
+
+class JpegDecode : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(JpegDecode, GivesItsFormatSizeAndColours) {
+  const DecodeCase& c = GetParam();
+  std::unique_ptr<GpBitmap> bitmap;
+  ASSERT_EQ(Decode(ReadFixture(c.file), bitmap), Ok);
+  EXPECT_EQ(bitmap->Format(), c.format);
+  ASSERT_EQ(bitmap->Width(), c.width);
+  ASSERT_EQ(bitmap->Height(), c.height);
+  if (c.format == PixelFormat8bppIndexed) {
+    ASSERT_EQ(bitmap->Palette().size(), 256u);
+    for (unsigned i = 0; i < 256; ++i) EXPECT_EQ(bitmap->Palette()[i], 0xFF000000u | i << 16 | i << 8 | i);
+    EXPECT_EQ(bitmap->PaletteFlags(), static_cast<UINT>(PaletteFlagsGrayScale));
+  }
+  for (int q = 0; q < 4; ++q) {
+    const INT x = q % 2 == 0 ? c.width / 4 : 3 * c.width / 4;
+    const INT y = q / 2 == 0 ? c.height / 4 : 3 * c.height / 4;
+    const Rgb found = ColourAt(*bitmap, x, y);
+    EXPECT_LE(Distance(found, c.quadrants[static_cast<std::size_t>(q)]), 8)
+        << "quadrant " << q << " is " << found[0] << "," << found[1] << "," << found[2];
+  }
+}
+
+const std::array<Rgb, 4> kColours{kRed, kGreen, kBlue, kYellow};
+const std::array<Rgb, 4> kGrays{Rgb{30, 30, 30}, Rgb{100, 100, 100}, Rgb{170, 170, 170}, Rgb{240, 240, 240}};
+const std::array<Rgb, 4> kInks{Rgb{0, 255, 255}, Rgb{255, 0, 255}, Rgb{255, 255, 0}, Rgb{127, 127, 127}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, JpegDecode,
+    testing::Values(DecodeCase{"baseline-420.jpg", PixelFormat24bppRGB, 32, 32, kColours},
+                    DecodeCase{"baseline-422.jpg", PixelFormat24bppRGB, 32, 32, kColours},
+                    DecodeCase{"baseline-444.jpg", PixelFormat24bppRGB, 32, 32, kColours},
+                    DecodeCase{"progressive.jpg", PixelFormat24bppRGB, 32, 32, kColours},
+                    DecodeCase{"arithmetic.jpg", PixelFormat24bppRGB, 32, 32, kColours},
+                    DecodeCase{"restart.jpg", PixelFormat24bppRGB, 32, 32, kColours},
+                    DecodeCase{"odd-size.jpg", PixelFormat24bppRGB, 33, 17, kColours},
+                    DecodeCase{"gray.jpg", PixelFormat8bppIndexed, 32, 32, kGrays},
+                    DecodeCase{"gray-progressive.jpg", PixelFormat8bppIndexed, 32, 32, kGrays},
+                    DecodeCase{"gray-64-scans.jpg", PixelFormat8bppIndexed, 32, 32, kGrays},
+                    DecodeCase{"cmyk-adobe.jpg", PixelFormat24bppRGB, 32, 32, kInks},
+                    DecodeCase{"cmyk-plain.jpg", PixelFormat24bppRGB, 32, 32, kInks},
+                    DecodeCase{"ycck.jpg", PixelFormat24bppRGB, 32, 32, kInks}),
+    [](const auto& info) {
+      std::string name = info.param.file;
+      name = name.substr(0, name.find('.'));
+      for (char& ch : name) {
+        if (ch == '-') ch = '_';
+      }
+      return name;
+    });
+
+TEST(JpegSignature, IsRecognisedByContentOnly) {
+  const Bytes jpeg = ReadFixture("gray.jpg");
+  EXPECT_TRUE(codecs::IsJpeg(jpeg));
+  EXPECT_TRUE(codecs::IsJpeg(Bytes{0xFF, 0xD8, 0xFF}));
+  EXPECT_FALSE(codecs::IsJpeg(Bytes{0xFF, 0xD8}));
+  EXPECT_FALSE(codecs::IsJpeg(Bytes{}));
+  EXPECT_FALSE(codecs::IsJpeg(Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}));
+  EXPECT_EQ(Decode(Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}), UnknownImageFormat);
+  EXPECT_EQ(Decode(Bytes{0xFF, 0xD8, 0xFF}), UnknownImageFormat);
+}
+
+class JpegTruncation : public testing::TestWithParam<std::string> {};
+
+TEST_P(JpegTruncation, EveryPrefixIsRefused) {
+  const Bytes file = ReadFixture(GetParam());
+  ASSERT_EQ(Decode(file), Ok);
+  for (std::size_t length = 0; length < file.size(); ++length) {
+    EXPECT_NE(Decode(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length))), Ok)
+        << "prefix of " << length << " bytes";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, JpegTruncation,
+                         testing::Values("baseline-420.jpg", "progressive.jpg", "arithmetic.jpg", "cmyk-adobe.jpg"),
+                         [](const auto& info) {
+                           std::string name = info.param.substr(0, info.param.find('.'));
+                           for (char& ch : name) {
+                             if (ch == '-') ch = '_';
+                           }
+                           return name;
+                         });
+
+TEST(JpegCorruption, ExtraneousBytesBeforeAMarkerAreRefused) {
+  // libjpeg only warns about them.
+  Bytes file = ReadFixture("baseline-420.jpg");
+  const std::size_t frame = FindMarker(file, 0xC0);
+  ASSERT_NE(frame, std::string::npos);
+  file.insert(file.begin() + static_cast<std::ptrdiff_t>(frame), {0x12, 0x34, 0x56});
+  EXPECT_EQ(Decode(file), UnknownImageFormat);
+}
+
+TEST(JpegCorruption, AMissingRestartMarkerIsRefused) {
+  Bytes file = ReadFixture("restart.jpg");
+  const std::size_t marker = FindMarker(file, 0xD0);
+  ASSERT_NE(marker, std::string::npos);
+  file.erase(file.begin() + static_cast<std::ptrdiff_t>(marker), file.begin() + static_cast<std::ptrdiff_t>(marker) + 2);
+  EXPECT_EQ(Decode(file), UnknownImageFormat);
+}
+
+TEST(JpegCorruption, GarbageInTheScanIsRefused) {
+  Bytes file = ReadFixture("baseline-444.jpg");
+  const std::size_t scan = FindMarker(file, 0xDA);
+  const std::size_t end = FindMarker(file, 0xD9);
+  ASSERT_LT(scan, end);
+  // A stray marker in the middle of the entropy-coded data.
+  const std::size_t middle = (scan + end) / 2;
+  file[middle] = 0xFF;
+  file[middle + 1] = 0xC4;
+  EXPECT_EQ(Decode(file), UnknownImageFormat);
+}
+
+struct FrameCase {
+  const char* name;
+  unsigned char marker;     // replaces the baseline frame marker
+  unsigned char precision;  // replaces 8
+};
+
+class JpegUnsupportedFrame : public testing::TestWithParam<FrameCase> {};
+
+TEST_P(JpegUnsupportedFrame, IsRefusedCleanly) {
+  Bytes file = ReadFixture("baseline-444.jpg");
+  const std::size_t frame = FindMarker(file, 0xC0);
+  ASSERT_NE(frame, std::string::npos);
+  file[frame + 1] = GetParam().marker;
+  file[frame + 4] = GetParam().precision;
+  EXPECT_EQ(Decode(file), UnknownImageFormat);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, JpegUnsupportedFrame,
+                         testing::Values(FrameCase{"TwelveBit", 0xC1, 12}, FrameCase{"SixteenBitLossless", 0xC3, 16},
+                                         FrameCase{"EightBitLossless", 0xC3, 8}, FrameCase{"Hierarchical", 0xC5, 8}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(JpegScans, AFileWithMoreScansThanAnyEncoderWritesIsRefused) {
+  EXPECT_EQ(Decode(ReadFixture("gray-64-scans.jpg")), Ok);
+  EXPECT_EQ(Decode(ReadFixture("gray-128-scans.jpg")), UnknownImageFormat);
+}
+
+void SetFrameSize(Bytes& file, unsigned width, unsigned height) {
+  const std::size_t frame = FindMarker(file, 0xC0);
+  ASSERT_NE(frame, std::string::npos);
+  file[frame + 5] = static_cast<unsigned char>(height >> 8);
+  file[frame + 6] = static_cast<unsigned char>(height);
+  file[frame + 7] = static_cast<unsigned char>(width >> 8);
+  file[frame + 8] = static_cast<unsigned char>(width);
+}
+
+TEST(JpegImageSize, IsCheckedBeforeDecoding) {
+  Bytes file = ReadFixture("baseline-444.jpg");
+  SetFrameSize(file, 65500, 65500);
+  EXPECT_EQ(Decode(file), OutOfMemory);
+  SetFrameSize(file, 0, 32);
+  EXPECT_EQ(Decode(file), UnknownImageFormat);
+}
+
+TEST(JpegImageSize, FollowsTheEngineCap) {
+  Gdiplus::SetMaxImagePixelsForTesting(32 * 31);
+  EXPECT_EQ(Decode(ReadFixture("baseline-444.jpg")), OutOfMemory);
+  Gdiplus::SetMaxImagePixelsForTesting(32 * 32);
+  EXPECT_EQ(Decode(ReadFixture("baseline-444.jpg")), Ok);
+  Gdiplus::SetMaxImagePixelsForTesting(0);
+}
+
+}  // namespace
