@@ -140,7 +140,7 @@ vips_crop_to() {
     "$((width - left - right))" "$((height - top - bottom))"
 }
 run_vips() { vips_crop_to "$file.vips.$suffix" && mv -f "$file.vips.$suffix" "$file"; }
-run_vips_q() { vips_crop_to "$file.vips.$suffix[Q=$our_jpeg_quality]" && mv -f "$file.vips.$suffix" "$file"; }
+run_vips_q() { vips_crop_to "${file}.vips.${suffix}[Q=$our_jpeg_quality]" && mv -f "$file.vips.$suffix" "$file"; }
 # The codec floor: decode and encode again, no crop.
 run_floor() {
   case "$suffix" in
@@ -192,7 +192,7 @@ measure() {
   local rss bytes dims kind
   rss=$(tail -n 1 "$scratch.rss")
   bytes=$(stat -c %s "$file")
-  dims=$(/usr/bin/identify -ping -format '%wx%h' "$file[0]" 2>/dev/null || echo "?")
+  dims=$(/usr/bin/identify -ping -format '%wx%h' "${file}[0]" 2>/dev/null || echo "?")
   kind=$(/usr/bin/file -b "$file" | tr '\t' ' ')
   [[ $status -eq 0 ]] || kind="failed: $(head -c 200 "$scratch.log" | tr '\t\n' '  ')"
   printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$run" "$name" "$tool" \
@@ -384,7 +384,7 @@ for ((run = 1; run <= runs; run++)); do
   for entry in "${corpus_files[@]}"; do
     name=${entry%%|*}
     suffix=${name##*.}
-    read -r width height < <(/usr/bin/identify -ping -format '%w %h\n' "$work/corpus/$name[0]")
+    read -r width height < <(/usr/bin/identify -ping -format '%w %h\n' "$work/corpus/${name}[0]")
     for tool_entry in "${tools[@]}"; do
       IFS='|' read -r tool function formats <<<"$tool_entry"
       [[ " $formats " == *" $suffix "* ]] || continue
@@ -396,7 +396,7 @@ done
 corpus_table="$work/corpus.tsv"
 for entry in "${corpus_files[@]}"; do
   name=${entry%%|*}
-  read -r width height < <(/usr/bin/identify -ping -format '%w %h\n' "$work/corpus/$name[0]")
+  read -r width height < <(/usr/bin/identify -ping -format '%w %h\n' "$work/corpus/${name}[0]")
   printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "${entry#*|}" "$width" "$height" \
     "$(stat -c %s "$work/corpus/$name")" "$(floor_command "${name##*.}")" >>"$corpus_table"
 done
