@@ -1,11 +1,19 @@
 // Fuzz target of the PNG decoder. Any input must be refused cleanly or
 // decoded; a decoded image that the tool can save (after the imaging
 // module's conversions) must survive our encoder and decoder unchanged.
+//
+// The decoder refuses any chunk whose CRC is wrong, so most raw mutations
+// would stop there; the mutator gives most mutated files valid CRCs again.
 #include "gdiplus/codecs/Codecs.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+// libFuzzer's own mutator; absent when the corpus driver runs the target.
+extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t maxSize)
+    __attribute__((weak));
 
 namespace {
 
@@ -59,7 +67,44 @@ void CheckRoundTrip(const GpBitmap& bitmap) {
   }
 }
 
+std::uint32_t Crc32(const std::uint8_t* data, std::size_t size) {
+  static const auto table = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (std::uint32_t n = 0; n < 256; ++n) {
+      std::uint32_t c = n;
+      for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[n] = c;
+    }
+    return t;
+  }();
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < size; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+  return ~crc;
+}
+
+// Rewrites the CRC of every whole chunk after the signature.
+void ResignChunks(std::uint8_t* data, std::size_t size) {
+  std::size_t at = 8;
+  while (at + 12 <= size) {
+    const std::uint32_t length = (std::uint32_t{data[at]} << 24) | (std::uint32_t{data[at + 1]} << 16) |
+                                 (std::uint32_t{data[at + 2]} << 8) | data[at + 3];
+    if (length > size - at - 12) return;
+    const std::uint32_t crc = Crc32(data + at + 4, length + 4);
+    std::uint8_t* out = data + at + 8 + length;
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+    at += 12 + std::size_t{length};
+  }
+}
+
 }  // namespace
+
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t maxSize,
+                                                unsigned int seed) {
+  if (LLVMFuzzerMutate == nullptr) return size;
+  size = LLVMFuzzerMutate(data, size, maxSize);
+  if (seed % 8 != 0) ResignChunks(data, size);
+  return size;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // A megapixel is plenty to reach every path and keeps each run fast.

@@ -9,3 +9,9 @@ target_sources(gdiplus_codecs PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/PngFilter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PngEncode.cpp)
 target_link_libraries(gdiplus_codecs PRIVATE PkgConfig::VORLANE_LIBPNG PkgConfig::VORLANE_LIBDEFLATE)
+# The writer's row loops are the tool's hot spot; GCC vectorises them only
+# from -O3 on (optimised builds only, so debug builds stay debuggable).
+set_source_files_properties(
+  ${CMAKE_CURRENT_LIST_DIR}/PngFilter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PngEncode.cpp
+  PROPERTIES COMPILE_OPTIONS "$<$<NOT:$<CONFIG:Debug>>:-O3>")
