@@ -182,8 +182,8 @@ TEST(JpegScans, AFileWithMoreScansThanAnyEncoderWritesIsRefused) {
   EXPECT_EQ(Decode(ReadFixture("gray-128-scans.jpg")), UnknownImageFormat);
 }
 
-void SetFrameSize(Bytes& file, unsigned width, unsigned height) {
-  const std::size_t frame = FindMarker(file, 0xC0);
+void SetFrameSize(Bytes& file, unsigned width, unsigned height, unsigned char marker = 0xC0) {
+  const std::size_t frame = FindMarker(file, marker);
   ASSERT_NE(frame, std::string::npos);
   file[frame + 5] = static_cast<unsigned char>(height >> 8);
   file[frame + 6] = static_cast<unsigned char>(height);
@@ -197,6 +197,14 @@ TEST(JpegImageSize, IsCheckedBeforeDecoding) {
   EXPECT_EQ(Decode(file), OutOfMemory);
   SetFrameSize(file, 0, 32);
   EXPECT_EQ(Decode(file), UnknownImageFormat);
+}
+
+TEST(JpegImageSize, LibjpegsOwnMemoryIsCapped) {
+  // 2^28 pixels are within the engine's cap, but a progressive file keeps
+  // all its coefficients: 1.5 GiB for three full-size components.
+  Bytes file = ReadFixture("progressive.jpg");
+  SetFrameSize(file, 16384, 16384, 0xC2);
+  EXPECT_EQ(Decode(file), OutOfMemory);
 }
 
 TEST(JpegImageSize, FollowsTheEngineCap) {
