@@ -15,7 +15,7 @@
 # missing. Each measurement trims top 10, bottom 20, left 5 and right 15
 # pixels in place on a fresh copy of the file; the table shows the median
 # wall time of the whole process, its ratio to vorlane-trim's, the peak
-# resident memory (/usr/bin/time -v) and the size and kind of the output.
+# resident set (/usr/bin/time) and the size and kind of the output.
 set -euo pipefail
 export LC_ALL=C
 
@@ -354,7 +354,7 @@ for c in corpus:
 
 notes = ""
 if os.path.exists(env["OUT"]):
-    previous = open(env["OUT"], encoding="utf-8").read()
+    previous = "\n" + open(env["OUT"], encoding="utf-8").read()
     at = previous.find("\n## Notes")
     if at >= 0:
         notes = previous[at + 1:]
@@ -379,6 +379,7 @@ mkdir -p "$work/scratch"
 
 samples="$work/samples.tsv"
 : >"$samples"
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 for ((run = 1; run <= runs; run++)); do
   say "run $run of $runs"
   for entry in "${corpus_files[@]}"; do
@@ -401,7 +402,8 @@ for entry in "${corpus_files[@]}"; do
     "$(stat -c %s "$work/corpus/$name")" "$(floor_command "${name##*.}")" >>"$corpus_table"
 done
 
-machine="$(lscpu | sed -n 's/^Model name: *//p' | head -n 1), $(nproc) cores, $(free -g | awk '/^Mem:/ {print $2}') GiB"
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
+machine="$(lscpu | sed -n 's/^Model name: *//p' | head -n 1), $(nproc) cores, $(free -g | awk '/^Mem:/ {print $2}') GiB, load average $load_before before and $load_after after"
 versions="$(/usr/bin/convert -version | head -n 1 | cut -d' ' -f2-3); GraphicsMagick $(/usr/bin/gm version | head -n 1 | cut -d' ' -f2); $(/usr/bin/vips --version); libjpeg-turbo $(dpkg-query -W -f='${Version}' libjpeg-turbo-progs); netpbm $(dpkg-query -W -f='${Version}' netpbm)"
 
 mkdir -p "$(dirname "$out")"
