@@ -21,6 +21,19 @@ BackendInstallation::~BackendInstallation() {
   win32_port::SetMessageBoxSink(previousMessageBoxSink_);
 }
 
+int WindowBackend::GetSystemMetrics(int index) {
+  switch (index) {
+    case SM_CXICON:
+    case SM_CYICON:
+      return kIconSize;
+    case SM_CXSMICON:
+    case SM_CYSMICON:
+      return kSmallIconSize;
+    default:
+      return 0;
+  }
+}
+
 WindowBackend* InstalledBackend() { return installedBackend; }
 
 }  // namespace ui_port

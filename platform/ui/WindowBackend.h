@@ -54,6 +54,13 @@ namespace ui_port {
 
 class WindowBackend : public win32_port::WindowSink, public win32_port::MessageBoxSink {
  public:
+  // The icon sizes of every back end: 32 x 32 and 16 x 16 pixels.
+  static constexpr int kIconSize = 32;
+  static constexpr int kSmallIconSize = 16;
+
+  // SM_CXICON / SM_CYICON and SM_CXSMICON / SM_CYSMICON; 0 for other indexes.
+  int GetSystemMetrics(int index) override;
+
   // Creates the dialog and its controls from dialogTemplate, not yet shown;
   // owner may be null. Every message to the dialog goes to procedure until
   // the dialog is destroyed. Null when the window cannot be made.

@@ -10,8 +10,6 @@ namespace ui_port {
 
 namespace {
 
-constexpr int kIconSize = 32;
-constexpr int kSmallIconSize = 16;
 
 std::u16string TextOf(LPCWSTR text) { return text != nullptr ? std::u16string(text) : u""; }
 
@@ -188,19 +186,6 @@ BOOL HeadlessBackend::DrawIcon(HDC dc, int x, int y, HICON icon) {
   if (dialog == nullptr || !dialog->painting_ || icon == nullptr) return FALSE;
   dialog->drawnIcons_.push_back({x, y, icon});
   return TRUE;
-}
-
-int HeadlessBackend::GetSystemMetrics(int index) {
-  switch (index) {
-    case SM_CXICON:
-    case SM_CYICON:
-      return kIconSize;
-    case SM_CXSMICON:
-    case SM_CYSMICON:
-      return kSmallIconSize;
-    default:
-      return 0;
-  }
 }
 
 int HeadlessBackend::ShowMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {

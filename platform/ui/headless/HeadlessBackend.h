@@ -69,7 +69,6 @@ class HeadlessBackend final : public WindowBackend {
   HDC BeginPaint(HWND window, PAINTSTRUCT* paint) override;
   BOOL EndPaint(HWND window, const PAINTSTRUCT* paint) override;
   BOOL DrawIcon(HDC dc, int x, int y, HICON icon) override;
-  int GetSystemMetrics(int index) override;
 
   // win32_port::MessageBoxSink
   int ShowMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) override;

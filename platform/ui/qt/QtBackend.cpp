@@ -16,8 +16,6 @@ namespace ui_qt {
 namespace {
 
 constexpr std::uintptr_t kFirstHandle = 0x100000;
-constexpr int kIconSize = 32;
-constexpr int kSmallIconSize = 16;
 
 // Runs a dialog's loop as the innermost one, and frees a dialog that was
 // destroyed during its own loop once the loop has returned.
@@ -244,19 +242,6 @@ BOOL QtBackend::DrawIcon(HDC dc, int x, int y, HICON icon) {
     found->second->painter->drawPixmap(x, y, image.pixmap(QSize(kIconSize, kIconSize)));
   }
   return TRUE;
-}
-
-int QtBackend::GetSystemMetrics(int index) {
-  switch (index) {
-    case SM_CXICON:
-    case SM_CYICON:
-      return kIconSize;
-    case SM_CXSMICON:
-    case SM_CYSMICON:
-      return kSmallIconSize;
-    default:
-      return 0;
-  }
 }
 
 int QtBackend::ShowMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT /*type*/) {

@@ -52,7 +52,6 @@ class QtBackend final : public ui_port::WindowBackend {
   HDC BeginPaint(HWND window, PAINTSTRUCT* paint) override;
   BOOL EndPaint(HWND window, const PAINTSTRUCT* paint) override;
   BOOL DrawIcon(HDC dc, int x, int y, HICON icon) override;
-  int GetSystemMetrics(int index) override;
 
   int ShowMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) override;
 
