@@ -30,8 +30,8 @@ run: build
 	else echo "The Vorlane dialog is not built yet."; fi
 
 # make fuzz [FUZZ_SECONDS=600] [FUZZ_TARGETS="bmp png jpeg gif"]: libFuzzer with
-# ASan + UBSan, each target over its corpus for FUZZ_SECONDS; new findings
-# land in fuzz/out/<target>/.
+# ASan + UBSan, the targets side by side, each over its corpus for
+# FUZZ_SECONDS; new inputs and findings land in fuzz/out/<target>/.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 300
 FUZZ_TARGETS ?= bmp png jpeg gif
@@ -39,11 +39,12 @@ fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DVORLANE_SANITIZE=ON -DVORLANE_FUZZ=ON -DVORLANE_BUILD_BENCH=OFF >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addsuffix _fuzz,$(FUZZ_TARGETS))
-	@for t in $(FUZZ_TARGETS); do \
+	@pids=; for t in $(FUZZ_TARGETS); do \
 		mkdir -p fuzz/out/$$t; \
 		$(FUZZ_BUILD)/fuzz/$${t}_fuzz -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 \
-			-artifact_prefix=fuzz/out/$$t/ fuzz/out/$$t fuzz/corpus/$$t || exit 1; \
-	done
+			-artifact_prefix=fuzz/out/$$t/ fuzz/out/$$t fuzz/corpus/$$t > fuzz/out/$$t.log 2>&1 & pids="$$pids $$!"; \
+	done; status=0; for p in $$pids; do wait $$p || status=1; done; \
+	for t in $(FUZZ_TARGETS); do tail -n 2 fuzz/out/$$t.log; done; exit $$status
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -30,10 +30,10 @@ constexpr int SM_CXSMICON = 49;
 constexpr int SM_CYSMICON = 50;
 
 // Integer resource names.
-constexpr LPCWSTR MAKEINTRESOURCEW(UINT_PTR id) {
+inline LPCWSTR MAKEINTRESOURCEW(UINT_PTR id) {
   return reinterpret_cast<LPCWSTR>(id & 0xFFFF);
 }
-constexpr bool IS_INTRESOURCE(LPCWSTR name) {
+inline bool IS_INTRESOURCE(LPCWSTR name) {
   return (reinterpret_cast<UINT_PTR>(name) >> 16) == 0;
 }
 
