@@ -30,13 +30,14 @@ run: build
 	else echo "The Vorlane dialog is not built yet."; fi
 
 # make fuzz [FUZZ_SECONDS=600] [FUZZ_TARGETS="bmp png jpeg gif"]: libFuzzer with
-# ASan + UBSan, the targets side by side, each over its corpus for
+# ASan + UBSan and coverage of all our code, the targets side by side, each over its corpus for
 # FUZZ_SECONDS; new inputs and findings land in fuzz/out/<target>/.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 300
 FUZZ_TARGETS ?= bmp png jpeg gif
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
 		-DVORLANE_SANITIZE=ON -DVORLANE_FUZZ=ON -DVORLANE_BUILD_BENCH=OFF >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addsuffix _fuzz,$(FUZZ_TARGETS))
 	@pids=; for t in $(FUZZ_TARGETS); do \
