@@ -1,7 +1,5 @@
 #include "gdiplus/GpBitmap.h"
 
-#include <sys/mman.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -50,25 +48,7 @@ Status CheckImageSize(INT width, INT height, PixelFormat format) {
   return Ok;
 }
 
-namespace {
-constexpr std::size_t kMappedPixelThreshold = std::size_t{8} << 20;
-}  // namespace
-
-void PixelMemoryFree::operator()(BYTE* memory) const noexcept {
-  if (mappedBytes_ != 0) {
-    munmap(memory, mappedBytes_);
-  } else {
-    std::free(memory);
-  }
-}
-
-PixelMemory AllocatePixelMemory(std::size_t bytes) {
-  if (bytes < kMappedPixelThreshold) return PixelMemory(static_cast<BYTE*>(std::calloc(bytes, 1)));
-  void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) return PixelMemory();
-  madvise(mapped, bytes, MADV_HUGEPAGE);  // a hint; without huge pages the block works the same
-  return PixelMemory(static_cast<BYTE*>(mapped), PixelMemoryFree(bytes));
-}
+void PixelMemoryFree::operator()(BYTE* memory) const noexcept { std::free(memory); }
 
 GpImage::GpImage(INT width, INT height, Gdiplus::PixelFormat format, INT stride, PixelMemory pixels)
     : width_(width), height_(height), format_(format), stride_(stride), pixels_(std::move(pixels)) {}
@@ -77,7 +57,7 @@ Status GpBitmap::Create(INT width, INT height, Gdiplus::PixelFormat format, std:
   const Status sizeStatus = CheckImageSize(width, height, format);
   if (sizeStatus != Ok) return sizeStatus;
   const std::int64_t stride = StrideFor(width, format);
-  PixelMemory pixels = AllocatePixelMemory(static_cast<std::size_t>(stride * height));
+  PixelMemory pixels(static_cast<BYTE*>(std::calloc(static_cast<std::size_t>(stride * height), 1)));
   if (!pixels) return OutOfMemory;
   GpBitmap* bitmap = new (std::nothrow) GpBitmap(width, height, format, static_cast<INT>(stride), std::move(pixels));
   if (bitmap == nullptr) return OutOfMemory;

@@ -33,23 +33,11 @@ Status CheckImageSize(INT width, INT height, PixelFormat format);
 // Bytes of one row: the bits of width pixels, rounded up to 4 bytes.
 std::int64_t StrideFor(INT width, PixelFormat format);
 
-// Pixel memory. Large blocks come straight from the kernel as zeroed pages,
-// with transparent huge pages asked for, so that a fresh 100 MB bitmap costs
-// a few hundred page faults instead of tens of thousands; small blocks come
-// from calloc.
-class PixelMemoryFree {
- public:
-  PixelMemoryFree() noexcept = default;
-  explicit PixelMemoryFree(std::size_t mappedBytes) noexcept : mappedBytes_(mappedBytes) {}
+// Pixel memory comes from calloc: large zeroed blocks arrive as untouched pages.
+struct PixelMemoryFree {
   void operator()(BYTE* memory) const noexcept;
-
- private:
-  std::size_t mappedBytes_ = 0;  // 0: the block came from calloc
 };
 using PixelMemory = std::unique_ptr<BYTE[], PixelMemoryFree>;
-
-// bytes of zeroed pixel memory, or null when it cannot be had.
-PixelMemory AllocatePixelMemory(std::size_t bytes);
 
 class GpImage {
  public:

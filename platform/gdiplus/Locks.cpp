@@ -71,7 +71,7 @@ void WidenRow(const BYTE* source, BYTE* target, INT width) {
 
 Status LockWidened(const GpBitmap& bitmap, const LockArea& area, engine::PixelLock& lock, BitmapData& data) {
   const std::size_t stride = static_cast<std::size_t>(area.width) * 4;
-  PixelMemory buffer = AllocatePixelMemory(stride * static_cast<std::size_t>(area.height));
+  PixelMemory buffer(static_cast<BYTE*>(std::malloc(stride * static_cast<std::size_t>(area.height))));
   if (!buffer) return OutOfMemory;
   for (INT y = 0; y < area.height; ++y) {
     WidenRow(bitmap.Row(area.y + y) + static_cast<std::ptrdiff_t>(area.x) * 3, buffer.get() + y * stride,
