@@ -4,6 +4,7 @@
 #include "BitmapPixels.h"
 
 #include "gdiplus/codecs/Codecs.h"
+#include "support/Pillow.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -18,24 +19,10 @@ namespace {
 using namespace Gdiplus;
 namespace fs = std::filesystem;
 
-const char* const kPython = "/usr/bin/python3";
-
-std::string Script() {
-  const char* source = std::getenv("VORLANE_SOURCE_DIR");
-  return std::string(source != nullptr ? source : ".") + "/tests/codecs/bmp/pillow_bmp.py";
-}
-
-bool HavePillow() { return std::system((std::string(kPython) + " -c 'import PIL' 2>/dev/null").c_str()) == 0; }
+using test_support::HavePillow;
 
 std::string RunPillow(const std::string& arguments) {
-  std::string output;
-  FILE* pipe = popen((std::string(kPython) + " " + Script() + " " + arguments).c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  std::size_t count = 0;
-  while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, count);
-  EXPECT_EQ(pclose(pipe), 0) << arguments;
-  return output;
+  return test_support::RunPillowScript("tests/codecs/bmp/pillow_bmp.py", arguments);
 }
 
 // The same two lines that the script prints for a file.

@@ -2,6 +2,7 @@
 // process): GIFs Pillow writes decode to the pixels Pillow reads from them,
 // and GIFs we write read back in Pillow as the bitmap they came from.
 #include "gdiplus/codecs/Codecs.h"
+#include "support/Pillow.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -14,24 +15,10 @@ namespace {
 
 using namespace Gdiplus;
 
-const char* const kPython = "/usr/bin/python3";
-
-std::string Script() {
-  const char* source = std::getenv("VORLANE_SOURCE_DIR");
-  return std::string(source != nullptr ? source : ".") + "/tests/codecs/gif/pillow_gif.py";
-}
-
-bool HavePillow() { return std::system((std::string(kPython) + " -c 'import PIL' 2>/dev/null").c_str()) == 0; }
+using test_support::HavePillow;
 
 std::string RunPillow(const std::string& arguments) {
-  std::string output;
-  FILE* pipe = popen((std::string(kPython) + " " + Script() + " " + arguments).c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  std::size_t count = 0;
-  while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, count);
-  EXPECT_EQ(pclose(pipe), 0) << arguments;
-  return output;
+  return test_support::RunPillowScript("tests/codecs/gif/pillow_gif.py", arguments);
 }
 
 ARGB ColourAt(const GpBitmap& bitmap, INT x, INT y) {
