@@ -117,6 +117,9 @@ Status InspectTarget(const std::string& target, TargetFile& file) {
   }
   // A folder, a device or a pipe is never replaced by a file.
   if (!S_ISREG(info.st_mode)) return AccessDenied;
+  // The rename needs only the folder to be writable; a file the user may not
+  // write (read-only, or another user's) is refused as a write to it would be.
+  if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return StatusOfErrno(errno);
   file = TargetFile{true, static_cast<mode_t>(info.st_mode & 07777), info.st_uid, info.st_gid};
   return Ok;
 }
@@ -173,6 +176,7 @@ Status WriteAll(int descriptor, std::span<const BYTE> bytes) {
       if (errno == EINTR) continue;
       return StatusOfErrno(errno);
     }
+    if (count == 0) return Win32Error;  // no progress: never loop forever
     written += static_cast<std::size_t>(count);
   }
   return injected != 0 ? StatusOfErrno(injected) : Ok;

@@ -76,6 +76,9 @@ TEST(SafeFileTest, ARelativePathInTheWorkingFolderWorks) {
 class SafeFileModeTest : public testing::TestWithParam<mode_t> {};
 
 TEST_P(SafeFileModeTest, KeepsThePermissionBits) {
+  if ((GetParam() & S_IWUSR) == 0 && geteuid() != 0) {
+    GTEST_SKIP() << "only root may replace a file it cannot write";
+  }
   TempDir dir;
   WriteFileBytes(dir / "a.png", kOld);
   ASSERT_EQ(chmod((dir / "a.png").c_str(), GetParam()), 0);
@@ -85,6 +88,28 @@ TEST_P(SafeFileModeTest, KeepsThePermissionBits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SafeFileModeTest, testing::Values(0600, 0640, 0644, 0755, 0444, 02755, 04711));
+
+// Saving as a user who may not write the file, in a folder that user may
+// write: the rename alone would get through, so the file must be refused.
+TEST(SafeFileTest, AFileTheUserMayNotWriteIsRefusedAndKept) {
+  TempDir dir;
+  WriteFileBytes(dir / "a.png", kOld);
+  ASSERT_EQ(chmod((dir / "a.png").c_str(), 0444), 0);
+  const bool root = geteuid() == 0;
+  if (root) {
+    // Become an ordinary user for this test's process; the folder lets it in.
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
+    ASSERT_EQ(seteuid(65534), 0);
+  }
+  const Status status = Save(dir / "a.png");
+  if (root) {
+    ASSERT_EQ(seteuid(0), 0);
+  }
+  EXPECT_EQ(status, AccessDenied);
+  EXPECT_EQ(ReadFileBytes(dir / "a.png"), kOld);
+  EXPECT_EQ(ModeOf(dir / "a.png"), 0444u);
+  EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"a.png"}));
+}
 
 TEST(SafeFileTest, KeepsOwnerAndGroupWherePermitted) {
   if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another owner";
