@@ -1,6 +1,8 @@
 #include "Draw/Palette.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <new>
 
 namespace Draw_ns {
@@ -26,8 +28,13 @@ void PaletteBuffer::Copy(Gdiplus::Bitmap& from, Gdiplus::Bitmap& to) noexcept {
 UINT PaletteBuffer::Count() const noexcept { return std::min(Palette()->Count, kMaxEntries); }
 
 Gdiplus::ARGB PaletteBuffer::Entry(UINT index) const noexcept {
-  const Gdiplus::ARGB* entries = Palette()->Entries;
-  return index < Count() ? entries[index] : 0;
+  if (index >= Count()) return 0;
+  // The entries run on past the record's one declared element, inside the
+  // buffer: read them by their byte offset.
+  Gdiplus::ARGB entry = 0;
+  std::memcpy(&entry, storage_ + offsetof(Gdiplus::ColorPalette, Entries) + index * sizeof(Gdiplus::ARGB),
+              sizeof entry);
+  return entry;
 }
 
 BYTE PaletteBuffer::FirstTransparentIndex() const noexcept {
