@@ -2,6 +2,7 @@
 // decoded; a decoded image must encode, and its file must decode again to
 // the same size and kind.
 #include "gdiplus/codecs/Codecs.h"
+#include "support/SavableBitmap.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -11,24 +12,6 @@ namespace {
 
 using namespace Gdiplus;
 
-// 24-bit RGB as the imaging module widens it to 32-bit ARGB.
-std::unique_ptr<GpBitmap> Savable(const GpBitmap& bitmap) {
-  std::unique_ptr<GpBitmap> out;
-  const PixelFormat target = bitmap.Format() == PixelFormat24bppRGB ? PixelFormat32bppARGB : bitmap.Format();
-  if (GpBitmap::Create(bitmap.Width(), bitmap.Height(), target, out) != Ok) std::abort();
-  out->Palette() = bitmap.Palette();
-  for (INT y = 0; y < bitmap.Height(); ++y) {
-    if (target == bitmap.Format()) {
-      std::memcpy(out->Row(y), bitmap.Row(y), static_cast<std::size_t>(bitmap.Stride()));
-      continue;
-    }
-    for (INT x = 0; x < bitmap.Width(); ++x) {
-      std::memcpy(out->Row(y) + 4 * x, bitmap.Row(y) + 3 * x, 3);
-      out->Row(y)[4 * x + 3] = 255;
-    }
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -45,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (format != PixelFormat24bppRGB && format != PixelFormat8bppIndexed) std::abort();
 
   std::vector<BYTE> file;
-  if (codecs::EncodeJpeg(*Savable(*bitmap), file) != Ok) std::abort();
+  const std::unique_ptr<GpBitmap> savable = test_support::SavableBitmap(*bitmap);
+  if (!savable || codecs::EncodeJpeg(*savable, file) != Ok) std::abort();
   std::unique_ptr<GpBitmap> again;
   if (codecs::DecodeJpeg(file, again) != Ok) std::abort();
   if (again->Format() != format || again->Width() != bitmap->Width() || again->Height() != bitmap->Height()) {

@@ -2,6 +2,7 @@
 // trip through our decoder, the quality setting, and refused formats.
 #include "codecs/jpeg/JpegTestSupport.h"
 #include "gdiplus/codecs/Codecs.h"
+#include "support/SavableBitmap.h"
 
 #include <gtest/gtest.h>
 
@@ -133,7 +134,8 @@ class JpegRoundTrip : public testing::TestWithParam<std::string> {};
 TEST_P(JpegRoundTrip, KeepsSizeAndKindAndStaysClose) {
   std::unique_ptr<GpBitmap> original;
   ASSERT_EQ(codecs::DecodeJpeg(ReadFixture(GetParam()), original), Ok);
-  const auto loaded = Savable(*original);
+  const auto loaded = test_support::SavableBitmap(*original);
+  ASSERT_NE(loaded, nullptr);
   const auto decoded = EncodeAndDecode(*loaded);
   ASSERT_NE(decoded, nullptr);
   EXPECT_EQ(decoded->Format(), original->Format());

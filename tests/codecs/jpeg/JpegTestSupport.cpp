@@ -49,24 +49,6 @@ double MeanDifference(const GpBitmap& a, const GpBitmap& b) {
   return sum / (3.0 * a.Width() * a.Height());
 }
 
-std::unique_ptr<GpBitmap> Savable(const GpBitmap& bitmap) {
-  const PixelFormat target = bitmap.Format() == PixelFormat24bppRGB ? PixelFormat32bppARGB : bitmap.Format();
-  std::unique_ptr<GpBitmap> out;
-  if (GpBitmap::Create(bitmap.Width(), bitmap.Height(), target, out) != Ok) throw std::runtime_error("no bitmap");
-  out->Palette() = bitmap.Palette();
-  for (INT y = 0; y < bitmap.Height(); ++y) {
-    if (target == bitmap.Format()) {
-      std::memcpy(out->Row(y), bitmap.Row(y), static_cast<std::size_t>(bitmap.Stride()));
-      continue;
-    }
-    for (INT x = 0; x < bitmap.Width(); ++x) {
-      std::memcpy(out->Row(y) + 4 * x, bitmap.Row(y) + 3 * x, 3);
-      out->Row(y)[4 * x + 3] = 255;
-    }
-  }
-  return out;
-}
-
 std::size_t FindMarker(const Bytes& file, unsigned char code) {
   for (std::size_t i = 0; i + 1 < file.size(); ++i) {
     if (file[i] == 0xFF && file[i + 1] == code) return i;

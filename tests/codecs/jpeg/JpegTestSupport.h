@@ -25,10 +25,6 @@ int Distance(const Rgb& a, const Rgb& b);
 // The mean of the channels' absolute differences over two same-sized bitmaps.
 double MeanDifference(const Gdiplus::GpBitmap& a, const Gdiplus::GpBitmap& b);
 
-// 24-bit RGB widened to 32-bit ARGB (alpha 255), as the imaging module
-// loads it; other formats copied.
-std::unique_ptr<Gdiplus::GpBitmap> Savable(const Gdiplus::GpBitmap& bitmap);
-
 // Where the first marker with this code starts (its 0xFF byte); npos when absent.
 std::size_t FindMarker(const Bytes& file, unsigned char code);
 

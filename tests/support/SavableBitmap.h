@@ -1,0 +1,49 @@
+// What the imaging module keeps of a decoded bitmap before it saves one:
+// 1- and 4-bit indexed widened to 8-bit indexed, 24-bit RGB to 32-bit ARGB
+// (alpha 255), 8-bit indexed and 32-bit ARGB copied. Null for the formats it
+// refuses, or when the copy cannot be made. Header-only, so that fuzz
+// targets can use it without the test libraries.
+#pragma once
+
+#include "gdiplus/GpBitmap.h"
+
+#include <cstring>
+#include <memory>
+
+namespace test_support {
+
+inline unsigned IndexAt(const Gdiplus::GpBitmap& bitmap, INT x, INT y) {
+  const unsigned bits = Gdiplus::GetPixelFormatSize(bitmap.Format());
+  const std::size_t bit = static_cast<std::size_t>(x) * bits;
+  return (bitmap.Row(y)[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1u);
+}
+
+inline std::unique_ptr<Gdiplus::GpBitmap> SavableBitmap(const Gdiplus::GpBitmap& bitmap) {
+  using namespace Gdiplus;
+  const PixelFormat format = bitmap.Format();
+  PixelFormat target = format;
+  if (format == PixelFormat1bppIndexed || format == PixelFormat4bppIndexed) target = PixelFormat8bppIndexed;
+  if (format == PixelFormat24bppRGB) target = PixelFormat32bppARGB;
+  if (target != PixelFormat8bppIndexed && target != PixelFormat32bppARGB) return nullptr;
+  std::unique_ptr<GpBitmap> out;
+  if (GpBitmap::Create(bitmap.Width(), bitmap.Height(), target, out) != Ok) return nullptr;
+  out->Palette() = bitmap.Palette();
+  for (INT y = 0; y < bitmap.Height(); ++y) {
+    BYTE* row = out->Row(y);
+    if (format == target) {
+      std::memcpy(row, bitmap.Row(y), static_cast<std::size_t>(bitmap.Stride()));
+      continue;
+    }
+    for (INT x = 0; x < bitmap.Width(); ++x) {
+      if (format == PixelFormat24bppRGB) {
+        std::memcpy(row + 4 * x, bitmap.Row(y) + 3 * x, 3);
+        row[4 * x + 3] = 255;
+      } else {
+        row[x] = static_cast<BYTE>(IndexAt(bitmap, x, y));
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace test_support
