@@ -1,5 +1,6 @@
 // PngSuite: every file decodes to the bitmap format its colour type and bit
-// depth call for, with the pixels that Pillow decodes independently, or is
+// depth call for, with the pixels that Pillow decoded independently (their
+// digests are committed in pngsuite-reference.txt), or is
 // refused when it is one of the deliberately broken files (x*.png). Every
 // file the tool can save survives our encoder and decoder unchanged.
 #include "codecs/png/PngTestSupport.h"
@@ -55,17 +56,14 @@ TEST_P(PngSuiteDecode, GivesItsFormatAndPixelsOrIsRefused) {
   EXPECT_EQ(bitmap->Width(), static_cast<INT>(ihdr.width));
   EXPECT_EQ(bitmap->Height(), static_cast<INT>(ihdr.height));
 
-  const RgbaImage reference = ReadReference(name);
+  const Reference reference = ReadReference(name);
   RgbaImage decoded = ToRgba(*bitmap);
   if (reference.bits == 8) decoded = To8Bits(decoded);
   ASSERT_EQ(decoded.bits, reference.bits);
-  ASSERT_EQ(decoded.samples.size(), reference.samples.size());
-  for (std::size_t i = 0; i < decoded.samples.size(); ++i) {
-    const std::size_t pixel = i / 4;
-    ASSERT_EQ(decoded.samples[i], reference.samples[i])
-        << "pixel (" << pixel % static_cast<std::size_t>(decoded.width) << ", "
-        << pixel / static_cast<std::size_t>(decoded.width) << ") sample " << i % 4;
-  }
+  ASSERT_EQ(decoded.width, reference.width);
+  ASSERT_EQ(decoded.height, reference.height);
+  EXPECT_EQ(DigestOf(decoded), reference.sha256)
+      << "pixels differ from Pillow's; pngsuite_reference.py prints what it decodes";
 }
 
 INSTANTIATE_TEST_SUITE_P(PngSuite, PngSuiteDecode, testing::ValuesIn(SuiteFileNames()), TestName);

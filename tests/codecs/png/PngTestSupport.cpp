@@ -1,5 +1,6 @@
 #include "codecs/png/PngTestSupport.h"
 
+#include "support/Sha256.h"
 #include "support/TempDir.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace png_test {
@@ -14,7 +16,7 @@ namespace png_test {
 using namespace Gdiplus;
 
 std::filesystem::path SuiteFolder() { return VORLANE_PNGSUITE_DIR; }
-std::filesystem::path ReferenceFolder() { return VORLANE_PNGSUITE_REFERENCE_DIR; }
+std::filesystem::path ReferenceFile() { return VORLANE_PNGSUITE_REFERENCE; }
 
 std::vector<std::string> SuiteFileNames() {
   std::vector<std::string> names;
@@ -81,26 +83,32 @@ RgbaImage ToRgba(const GpBitmap& bitmap) {
   return image;
 }
 
-RgbaImage ReadReference(const std::string& name) {
-  const std::filesystem::path path = ReferenceFolder() / (name.substr(0, name.size() - 4) + ".rgba");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("no reference " + path.string());
-  RgbaImage image;
-  in >> image.width >> image.height >> image.bits;
-  in.get();
-  const std::size_t count = static_cast<std::size_t>(image.width) * image.height * 4;
-  image.samples.resize(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (image.bits == 16) {
-      const int low = in.get();
-      const int high = in.get();
-      image.samples[i] = static_cast<std::uint16_t>(low | (high << 8));
-    } else {
-      image.samples[i] = static_cast<std::uint16_t>(in.get());
+Reference ReadReference(const std::string& name) {
+  const std::filesystem::path path = ReferenceFile();
+  std::ifstream in(path);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string file;
+    Reference reference;
+    if (!(fields >> file >> reference.width >> reference.height >> reference.bits >> reference.sha256)) {
+      throw std::runtime_error("malformed line in " + path.string() + ": " + line);
     }
+    if (file == name) return reference;
   }
-  if (!in) throw std::runtime_error("short reference " + path.string());
-  return image;
+  throw std::runtime_error("no reference for " + name + " in " + path.string());
+}
+
+std::string DigestOf(const RgbaImage& image) {
+  Bytes bytes;
+  bytes.reserve(image.samples.size() * (image.bits == 16 ? 2 : 1));
+  for (const std::uint16_t sample : image.samples) {
+    bytes.push_back(static_cast<unsigned char>(sample & 0xFF));
+    if (image.bits == 16) bytes.push_back(static_cast<unsigned char>(sample >> 8));
+  }
+  return test_support::Sha256Hex(bytes.data(), bytes.size());
 }
 
 RgbaImage To8Bits(const RgbaImage& image) {

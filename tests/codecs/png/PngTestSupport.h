@@ -1,4 +1,5 @@
-// Helpers of the PNG codec tests: PngSuite and its reference pixels, the
+// Helpers of the PNG codec tests: PngSuite and the digests of its reference
+// pixels, the
 // chunks of a PNG file (to craft damaged files with valid CRCs), bitmaps
 // as plain RGBA samples, and pngcheck.
 #pragma once
@@ -16,7 +17,7 @@ namespace png_test {
 using Bytes = std::vector<unsigned char>;
 
 std::filesystem::path SuiteFolder();
-std::filesystem::path ReferenceFolder();
+std::filesystem::path ReferenceFile();
 std::vector<std::string> SuiteFileNames();
 
 Bytes ReadSuiteFile(const std::string& name);
@@ -30,8 +31,19 @@ struct RgbaImage {
 };
 
 RgbaImage ToRgba(const Gdiplus::GpBitmap& bitmap);
-// The reference that pngsuite_reference.py wrote for a suite file.
-RgbaImage ReadReference(const std::string& name);
+
+// What pngsuite_reference.py recorded for a suite file: its size, the bits a
+// sample Pillow decodes it to and the SHA-256 of those RGBA samples.
+struct Reference {
+  int width = 0;
+  int height = 0;
+  int bits = 8;
+  std::string sha256;
+};
+Reference ReadReference(const std::string& name);
+// The SHA-256 of the samples as the reference script lays them out: one
+// byte a sample at 8 bits, little-endian pairs at 16.
+std::string DigestOf(const RgbaImage& image);
 // The image at 8 bits a sample (16-bit samples keep their high byte).
 RgbaImage To8Bits(const RgbaImage& image);
 

@@ -1,18 +1,22 @@
 #!/usr/bin/python3
 """Reference pixels for the PNG codec tests, decoded by Pillow.
 
-usage: pngsuite_reference.py SUITE_FOLDER OUT_FOLDER
+usage: pngsuite_reference.py SUITE_FOLDER > pngsuite-reference.txt
 
-For every PNG of the suite that is not a deliberately broken one (x*.png),
-writes OUT_FOLDER/NAME.rgba: the line "WIDTH HEIGHT BITS\n", then the
-pixels row by row as red, green, blue, alpha; one byte a sample for BITS 8,
-little-endian 16-bit samples for BITS 16. Pillow keeps 16 bits only for
-16-bit gray; other 16-bit files come as their high bytes (BITS 8).
-Writes OUT_FOLDER/stamp last.
+Run by hand when the suite changes; the tests read the committed output, so
+a new Pillow cannot change what they expect. For every PNG of the suite that
+is not a deliberately broken one (x*.png) it prints the line
+"NAME WIDTH HEIGHT BITS SHA256", the digest taken over the pixels row by row
+as red, green, blue, alpha: one byte a sample for BITS 8, little-endian
+16-bit samples for BITS 16. Pillow keeps 16 bits only for 16-bit gray; other
+16-bit files come as their high bytes (BITS 8).
 """
+import hashlib
 import os
 import struct
 import sys
+
+import PIL
 
 from PIL import Image
 
@@ -53,8 +57,9 @@ def gray16(im):
 
 
 def main():
-    suite, out = sys.argv[1], sys.argv[2]
-    os.makedirs(out, exist_ok=True)
+    suite = sys.argv[1]
+    print(f"# PngSuite reference pixels, written by pngsuite_reference.py with Pillow {PIL.__version__}")
+    print("# name width height bits sha256-of-rgba-samples")
     for name in sorted(os.listdir(suite)):
         if not name.endswith(".png") or name.startswith("x"):
             continue
@@ -66,11 +71,8 @@ def main():
                 bits, data = 16, gray16(im)
             else:
                 bits, data = 8, rgba8(im, depth)
-            header = f"{im.width} {im.height} {bits}\n".encode()
-        with open(os.path.join(out, name[:-4] + ".rgba"), "wb") as f:
-            f.write(header + data)
-    with open(os.path.join(out, "stamp"), "w") as f:
-        f.write("done\n")
+            digest = hashlib.sha256(data).hexdigest()
+            print(f"{name} {im.width} {im.height} {bits} {digest}")
 
 
 if __name__ == "__main__":
