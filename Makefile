@@ -1,22 +1,31 @@
 # The two commands of the README: `make run` and `make test`.
+# `make build` builds the programs only: no test tools or data are needed.
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 
-.PHONY: run test deps build build-asan test-normal test-asan fuzz clean
+.PHONY: run test deps test-deps configure build build-all build-asan test-normal test-asan fuzz clean
 
 deps:
 	@bash scripts/install-deps
 
-build: deps
+test-deps:
+	@bash scripts/install-deps tests
+
+configure: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target vorlane vorlane-trim
+
+build-all: configure test-deps
 	@cmake --build $(BUILD) -j $(JOBS)
 
-build-asan: deps
+build-asan: deps test-deps
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVORLANE_SANITIZE=ON -DVORLANE_BUILD_BENCH=OFF >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 
-test-normal: build
+test-normal: build-all
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test-asan: build-asan
@@ -26,8 +35,7 @@ test-asan: build-asan
 test: test-normal test-asan
 
 run: build
-	@if [ -x $(BUILD)/app/vorlane ]; then $(BUILD)/app/vorlane; \
-	else echo "The Vorlane dialog is not built yet."; fi
+	@$(BUILD)/app/vorlane
 
 # make fuzz [FUZZ_SECONDS=600] [FUZZ_TARGETS="bmp png jpeg gif"]: libFuzzer with
 # ASan + UBSan and coverage of all our code, the targets side by side, each over its corpus for
@@ -35,7 +43,8 @@ run: build
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 300
 FUZZ_TARGETS ?= bmp png jpeg gif
-fuzz: deps
+fuzz:
+	@bash scripts/install-deps fuzz
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
 		-DVORLANE_SANITIZE=ON -DVORLANE_FUZZ=ON -DVORLANE_BUILD_BENCH=OFF >/dev/null

@@ -3,6 +3,7 @@
 #include "SystemInfo/DragInfo.h"
 #include "app/PathParts.h"
 #include "app/TrimImages.h"
+#include "app/Version.h"
 
 CQuenbyDlg::CQuenbyDlg(CWnd* parent)
     : CDialog(CQuenbyDlg::IDD, parent), m_hIcon(AfxGetApp()->LoadIcon(IDR_MAINFRAME)) {}
@@ -16,8 +17,6 @@ BEGIN_MESSAGE_MAP(CQuenbyDlg, CDialog)
   ON_BN_CLICKED(IDC_BUTTON_TRIM, &CQuenbyDlg::OnBnClickedTrim)
 END_MESSAGE_MAP()
 
-Base_ns::String_cl CQuenbyDlg::GetVersionText() { return u"v0.1.0"; }
-
 BOOL CQuenbyDlg::OnInitDialog() {
   CDialog::OnInitDialog();
 
@@ -25,7 +24,7 @@ BOOL CQuenbyDlg::OnInitDialog() {
   SetIcon(m_hIcon, FALSE);
 
   Base_ns::String_cl title(u"Vorlane ");
-  title.Append(GetVersionText());
+  title.Append(kVorlaneVersionText);
   SetWindowText(title.GetString());
 
   UpdateTrimButton();

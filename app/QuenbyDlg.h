@@ -18,9 +18,6 @@ class CQuenbyDlg : public CDialog {
   // The paths kept from the latest drop, in the order it gave them.
   const std::list<Base_ns::String_cl>& GetSelection() const { return m_selection; }
 
-  // "v0.1.0", the version in the title.
-  static Base_ns::String_cl GetVersionText();
-
   DECLARE_MESSAGE_MAP()
 
  protected:

@@ -1,6 +1,6 @@
 #include "app/Resources.h"
 
-#include "app/DialogTemplate.h"
+#include "app/QuenbyDialogTemplate.h"
 #include "app/Resource.h"
 
 const mfc_port::ModuleResources& QuenbyResources() {

@@ -2,15 +2,11 @@
 # hicolor theme, under CMAKE_INSTALL_PREFIX (/usr/local by default).
 include(GNUInstallDirs)
 
-if(NOT TARGET vorlane)
-  return()
-endif()
-
 set(vorlane_app_dir ${CMAKE_CURRENT_LIST_DIR})
 set(vorlane_icon_theme ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 
 install(TARGETS vorlane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${vorlane_app_dir}/vorlane.desktop
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/vorlane.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 foreach(size 16 32 48)
   install(FILES ${vorlane_app_dir}/icons/vorlane-${size}.png

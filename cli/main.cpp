@@ -6,8 +6,8 @@
 #include "Base/Error.h"
 #include "Base/String.h"
 #include "app/PathParts.h"
-#include "app/QuenbyDlg.h"
 #include "app/TrimImages.h"
+#include "app/Version.h"
 #include "ui/WindowBackend.h"
 #include "ui/headless/HeadlessBackend.h"
 #include "win32/PathText.h"
@@ -96,7 +96,7 @@ int Run(const std::vector<std::string>& commandLine) {
       return kExitTrimmed;
     case vorlane_cli::TrimArguments::Action::ShowVersion: {
       Base_ns::String_cl version(u"Vorlane ");
-      version.Append(CQuenbyDlg::GetVersionText());
+      version.Append(kVorlaneVersionText);
       PrintTo(stdout, win32_port::WideToPathBytes(version.View()) + "\n");
       return kExitTrimmed;
     }

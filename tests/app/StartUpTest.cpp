@@ -26,7 +26,7 @@ class StartUpTest : public AppTest {
 
 TEST_F(StartUpTest, TheDialogOpensWithItsTitleStatusAndEmptyFields) {
   RunProcess([](HeadlessDialog& window) {
-    EXPECT_EQ(window.Title(), u"Vorlane v0.1.0");
+    EXPECT_EQ(window.Title(), u"Vorlane v" VORLANE_VERSION);
     EXPECT_EQ(window.Text(IDC_STATUS_TEXT), u"请把图片拖曳到此处：");
     for (const int field : kMarginFields) {
       EXPECT_EQ(window.Text(field), u"") << field;

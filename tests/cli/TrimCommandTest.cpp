@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, UsageTest,
 TEST_F(TrimCommandTest, VersionAndHelpGoToStandardOutput) {
   const ChildResult version = Run({"--version"});
   EXPECT_EQ(version.exitStatus, 0);
-  EXPECT_EQ(version.standardOutput, "Vorlane v0.1.0\n");
+  EXPECT_EQ(version.standardOutput, "Vorlane v" VORLANE_VERSION "\n");
   EXPECT_EQ(version.standardError, "");
 
   const ChildResult help = Run({"--help"});

@@ -1,11 +1,9 @@
 # Sources and library of the GIF codec: giflib decodes and encodes the LZW
 # data; the block structure and the palettes are ours.
-find_path(GIFLIB_INCLUDE_DIR gif_lib.h REQUIRED)
-find_library(GIFLIB_LIBRARY NAMES gif REQUIRED)
+find_package(GIF REQUIRED)
 target_sources(gdiplus_codecs PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/GifLayout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GifDecode.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GifPalette.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GifEncode.cpp)
-target_include_directories(gdiplus_codecs PRIVATE ${GIFLIB_INCLUDE_DIR})
-target_link_libraries(gdiplus_codecs PRIVATE ${GIFLIB_LIBRARY})
+target_link_libraries(gdiplus_codecs PRIVATE GIF::GIF)

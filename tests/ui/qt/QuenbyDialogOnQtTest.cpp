@@ -127,7 +127,7 @@ TEST_F(QtQuenbyDialogTest, StartsWithTitleIconStatusEmptyFieldsFocusOnTopAndTheB
   CQuenbyDlg dialog;
   WhenRunning([&] {
     ui_qt_test::WaitUntilActive(Window(dialog));
-    EXPECT_EQ(Window(dialog)->windowTitle(), "Vorlane v0.1.0");
+    EXPECT_EQ(Window(dialog)->windowTitle(), "Vorlane v" VORLANE_VERSION);
     EXPECT_FALSE(Window(dialog)->windowIcon().isNull());
     EXPECT_EQ(StatusText(dialog), QString::fromUtf8("请把图片拖曳到此处："));
     for (const int field : {IDC_EDIT_TOP, IDC_EDIT_BOTTOM, IDC_EDIT_LEFT, IDC_EDIT_RIGHT}) {

@@ -1,4 +1,4 @@
-#include "app/DialogTemplate.h"
+#include "app/QuenbyDialogTemplate.h"
 
 #include "app/Resource.h"
 #include "win32/WindowStyles.h"
