@@ -2,31 +2,29 @@
 
 #include "ImageFiles.h"
 #include "app/Resources.h"
-#include "win32/Kernel32.h"
 
 #include <cstdlib>
 
 namespace app_test {
 
 PlacedProcess::PlacedProcess(const std::filesystem::path& root)
-    : executableFolder_(root / "bin"), home_(root / "home") {
+    : executableFolder_(root / "bin"),
+      home_(root / "home"),
+      executable_(test_support::Wide(executableFolder_ / "vorlane")),
+      resources_(QuenbyResources()) {
   std::filesystem::create_directories(executableFolder_);
   std::filesystem::create_directories(home_);
   std::filesystem::create_directories(root / "images");
-  win32_port::SetModuleFileNameOverride(test_support::Wide(executableFolder_ / "vorlane"));
   if (const char* home = std::getenv("HOME")) previousHome_ = home;
   setenv("HOME", home_.c_str(), 1);
-  previousResources_ = mfc_port::SetModuleResources(&QuenbyResources());
 }
 
 PlacedProcess::~PlacedProcess() {
-  mfc_port::SetModuleResources(previousResources_);
   if (previousHome_) {
     setenv("HOME", previousHome_->c_str(), 1);
   } else {
     unsetenv("HOME");
   }
-  win32_port::SetModuleFileNameOverride(u"");
 }
 
 INT_PTR AppTest::RunDialog(const std::function<void(CQuenbyDlg&, ui_port::HeadlessDialog&)>& driver) {

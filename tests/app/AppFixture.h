@@ -6,6 +6,8 @@
 #include "app/QuenbyApp.h"
 #include "app/QuenbyDlg.h"
 #include "app/Resource.h"
+#include "support/ScopedModuleResources.h"
+#include "support/ScopedWin32Seams.h"
 #include "support/TempDir.h"
 #include "ui/headless/HeadlessBackend.h"
 
@@ -33,7 +35,8 @@ class PlacedProcess {
   std::filesystem::path executableFolder_;
   std::filesystem::path home_;
   std::optional<std::string> previousHome_;
-  const mfc_port::ModuleResources* previousResources_;
+  test_support::ScopedModuleFileName executable_;
+  test_support::ScopedModuleResources resources_;
 };
 
 class AppTest : public testing::Test {

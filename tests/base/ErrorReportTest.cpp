@@ -1,6 +1,7 @@
 #include "Base/Error.h"
 
 #include "support/RecordingMessageBoxes.h"
+#include "support/ScopedWin32Seams.h"
 #include "support/TempDir.h"
 #include "win32/Kernel32.h"
 #include "win32/WideStdio.h"
@@ -29,17 +30,11 @@ const HWND kOwner = reinterpret_cast<HWND>(0x1234);
 // Reports go to a log beside a stand-in executable in a fresh folder.
 class ErrorReportTest : public testing::Test {
  protected:
-  void SetUp() override {
-    win32_port::SetLocalTimeSource(&ReadClock);
-    win32_port::SetModuleFileNameOverride(test_support::Wide(dir_ / "vorlane"));
-  }
-  void TearDown() override {
-    win32_port::SetModuleFileNameOverride(u"");
-    win32_port::SetLocalTimeSource(nullptr);
-  }
   std::filesystem::path LogPath() const { return dir_ / "Error.log"; }
 
   TempDir dir_;
+  test_support::ScopedLocalTime clock_{&ReadClock};
+  test_support::ScopedModuleFileName executable_{test_support::Wide(dir_ / "vorlane")};
   RecordingMessageBoxes boxes_;
 };
 
@@ -180,7 +175,7 @@ TEST_F(ErrorReportTest, ALongExecutablePathStillFindsItsFolder) {
   std::filesystem::path deep = dir_.Path();
   for (char letter : std::string("defghi")) deep /= std::string(200, letter);  // over 1024 units
   std::filesystem::create_directories(deep);
-  win32_port::SetModuleFileNameOverride(test_support::Wide(deep / "vorlane"));
+  const test_support::ScopedModuleFileName deepExecutable(test_support::Wide(deep / "vorlane"));
   Sys(u"", u"").Report(nullptr);
   EXPECT_TRUE(std::filesystem::exists(deep / "Error.log"));
 }

@@ -1,6 +1,6 @@
 #include "Base/Error.h"
 
-#include "win32/Kernel32.h"
+#include "support/ScopedWin32Seams.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +23,7 @@ SYSTEMTIME ReadClock() { return clockNow; }
 
 class ErrorTest : public testing::Test {
  protected:
-  void SetUp() override { win32_port::SetLocalTimeSource(&ReadClock); }
-  void TearDown() override { win32_port::SetLocalTimeSource(nullptr); }
+  test_support::ScopedLocalTime clock_{&ReadClock};
 };
 
 SysError_cl MakeSys(int code, int count = 3, const String_cl& path = u"Common\\Tools\\v1.2.0\\Container\\List") {

@@ -3,6 +3,7 @@
 
 #include "draw/DrawTestSupport.h"
 #include "gdiplus/GpBitmap.h"
+#include "support/ScopedPixelCap.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,6 @@ using draw_test::SystemMessageOf;
 
 class ImageConvertTest : public testing::Test {
  protected:
-  void TearDown() override { Gdiplus::SetMaxImagePixelsForTesting(0); }
   BitmapHolder_cl holder;
 };
 
@@ -70,7 +70,7 @@ TEST_F(ImageConvertTest, FailedConversionsKeepTheHeldBitmap) {
   // A new bitmap that cannot be created shows as a failed write lock.
   holder.Reset(MakeBitmap(4, 4, Gdiplus::PixelFormat24bppRGB, Pixels(48, 7)));
   auto* source = holder.GetBitmap();
-  Gdiplus::SetMaxImagePixelsForTesting(8);
+  test_support::ScopedPixelCap cap(8);
   EXPECT_EQ(SystemMessageOf([&] { Image_cl::To32bppArgb(holder); }), u"GDI+图像数据锁定失败。");
   EXPECT_EQ(holder.GetBitmap(), source);
 

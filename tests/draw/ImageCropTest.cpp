@@ -3,6 +3,7 @@
 
 #include "draw/DrawTestSupport.h"
 #include "gdiplus/GpBitmap.h"
+#include "support/ScopedPixelCap.h"
 
 #include <gtest/gtest.h>
 
@@ -125,7 +126,6 @@ INSTANTIATE_TEST_SUITE_P(Draw, CropRectangleTest, testing::ValuesIn(kRectangles)
 
 class ImageCropTest : public testing::Test {
  protected:
-  void TearDown() override { Gdiplus::SetMaxImagePixelsForTesting(0); }
   BitmapHolder_cl source;
   BitmapHolder_cl result;
 };
@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(Draw, RefusedCropTest,
 
 TEST_F(ImageCropTest, AResultBeyondTheMemoryCapIsACreationFailure) {
   source.Reset(MakeBitmap(2, 2, Gdiplus::PixelFormat8bppIndexed, {1, 2, 3, 4}));
-  Gdiplus::SetMaxImagePixelsForTesting(100);
+  const test_support::ScopedPixelCap cap(100);
   EXPECT_EQ(SystemMessageOf([&] { Image_cl::Crop(RECT{-10, -10, 10, 10}, source, result); }), kCreateFailed);
   EXPECT_TRUE(result.IsEmpty());
 }

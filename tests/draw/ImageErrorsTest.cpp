@@ -1,8 +1,8 @@
 #include "Draw/Image.h"
 
 #include "support/RecordingMessageBoxes.h"
+#include "support/ScopedWin32Seams.h"
 #include "support/TempDir.h"
-#include "win32/Kernel32.h"
 
 #include <gtest/gtest.h>
 
@@ -125,11 +125,11 @@ TEST(ImageErrorTest, NoImageFileDescribesItselfWithThePath) {
 
 TEST(ImageErrorTest, UnknownExtensionIsLoggedWithThePathAsRemark) {
   test_support::TempDir folder;
-  win32_port::SetModuleFileNameOverride(test_support::Wide(folder / "vorlane"));
   test_support::RecordingMessageBoxes boxes;
-
-  Image_cl::MakeSysError(21, 40, u"/photos/a.tif").Report(nullptr);
-  win32_port::SetModuleFileNameOverride(u"");
+  {
+    const test_support::ScopedModuleFileName executable(test_support::Wide(folder / "vorlane"));
+    Image_cl::MakeSysError(21, 40, u"/photos/a.tif").Report(nullptr);
+  }
 
   const auto bytes = test_support::ReadFileBytes(folder / "Error.log");
   std::u16string log;

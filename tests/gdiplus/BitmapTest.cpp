@@ -2,6 +2,7 @@
 
 #include "gdiplus/GdiplusFlat.h"
 #include "gdiplus/GpBitmap.h"
+#include "support/ScopedPixelCap.h"
 
 #include <gtest/gtest.h>
 
@@ -83,12 +84,13 @@ TEST_F(Bitmaps, TheLargestAllowedBitmapIsCreated) {
 }
 
 TEST_F(Bitmaps, ALoweredCapRefusesWhatTheDefaultAllows) {
-  SetMaxImagePixelsForTesting(100);
   GpBitmap* bitmap = nullptr;
-  EXPECT_EQ(GdipCreateBitmapFromScan0(10, 11, 0, PixelFormat32bppARGB, nullptr, &bitmap), OutOfMemory);
-  ASSERT_EQ(GdipCreateBitmapFromScan0(10, 10, 0, PixelFormat32bppARGB, nullptr, &bitmap), Ok);
-  EXPECT_EQ(GdipDisposeImage(bitmap), Ok);
-  SetMaxImagePixelsForTesting(0);
+  {
+    const test_support::ScopedPixelCap cap(100);
+    EXPECT_EQ(GdipCreateBitmapFromScan0(10, 11, 0, PixelFormat32bppARGB, nullptr, &bitmap), OutOfMemory);
+    ASSERT_EQ(GdipCreateBitmapFromScan0(10, 10, 0, PixelFormat32bppARGB, nullptr, &bitmap), Ok);
+    EXPECT_EQ(GdipDisposeImage(bitmap), Ok);
+  }
   ASSERT_EQ(GdipCreateBitmapFromScan0(10, 11, 0, PixelFormat32bppARGB, nullptr, &bitmap), Ok);
   EXPECT_EQ(GdipDisposeImage(bitmap), Ok);
 }

@@ -278,14 +278,11 @@ TEST_F(DialogTest, AMissingTemplateFailsTheRun) {
 }
 
 TEST(DialogWithoutWindowSystem, FailsTheRun) {
-  const mfc_port::ModuleResources* previous = mfc_port::SetModuleResources(&mfc_test::kProbeResources);
-  {
-    ProbeApp app;
-    ProbeDialog dialog;
-    EXPECT_EQ(dialog.DoModal(), -1);
-    EXPECT_TRUE(dialog.events.empty());
-  }
-  mfc_port::SetModuleResources(previous);
+  const test_support::ScopedModuleResources resources(mfc_test::kProbeResources);
+  ProbeApp app;
+  ProbeDialog dialog;
+  EXPECT_EQ(dialog.DoModal(), -1);
+  EXPECT_TRUE(dialog.events.empty());
 }
 
 }  // namespace

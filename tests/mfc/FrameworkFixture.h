@@ -4,6 +4,8 @@
 #pragma once
 
 #include "mfc/Afxwin.h"
+#include "support/ScopedModuleResources.h"
+#include "support/ScopedWin32Seams.h"
 #include "support/TempDir.h"
 #include "ui/headless/HeadlessBackend.h"
 #include "win32/WindowStyles.h"
@@ -36,21 +38,11 @@ inline constexpr mfc_port::ModuleResources kProbeResources = {kProbeDialogs, kPr
 
 class FrameworkTest : public testing::Test {
  protected:
-  FrameworkTest() {
-    win32_port::SetModuleFileNameOverride(test_support::Wide(temp / "probe.bin"));
-    previousResources_ = mfc_port::SetModuleResources(&kProbeResources);
-  }
-  ~FrameworkTest() override {
-    mfc_port::SetModuleResources(previousResources_);
-    win32_port::SetModuleFileNameOverride(u"");
-  }
-
   test_support::TempDir temp;
+  test_support::ScopedModuleFileName executable{test_support::Wide(temp / "probe.bin")};
+  test_support::ScopedModuleResources resources{kProbeResources};
   ui_port::HeadlessBackend backend;
   ui_port::BackendInstallation installation{backend};
-
- private:
-  const mfc_port::ModuleResources* previousResources_;
 };
 
 }  // namespace mfc_test

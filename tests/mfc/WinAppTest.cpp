@@ -70,7 +70,7 @@ TEST_F(WinAppTest, TheDefaultNameIsTheExecutablesFileNameWithoutExtension) {
   ProbeApp app;
   EXPECT_EQ(std::u16string(app.m_pszAppName), u"probe");
 
-  win32_port::SetModuleFileNameOverride(test_support::Wide(temp / "dir.v2" / "vorlane"));
+  const test_support::ScopedModuleFileName dotted(test_support::Wide(temp / "dir.v2" / "vorlane"));
   AfxWinMain();
   EXPECT_EQ(std::u16string(app.m_pszAppName), u"vorlane") << "a dot in a folder is no extension";
 }

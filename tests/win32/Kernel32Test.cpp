@@ -1,5 +1,6 @@
 #include "win32/Kernel32.h"
 
+#include "support/ScopedWin32Seams.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ TEST(GetModuleFileNameTest, GivesTheRunningExecutable) {
 }
 
 TEST(GetModuleFileNameTest, CutsToTheBufferLikeWin32) {
-  win32_port::SetModuleFileNameOverride(u"/opt/vorlane/bin/vorlane");
+  const test_support::ScopedModuleFileName executable(u"/opt/vorlane/bin/vorlane");
   WCHAR buffer[8];
   EXPECT_EQ(GetModuleFileNameW(nullptr, buffer, 8), 8u);
   EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
@@ -26,7 +27,6 @@ TEST(GetModuleFileNameTest, CutsToTheBufferLikeWin32) {
   WCHAR wide[64];
   EXPECT_EQ(GetModuleFileNameW(nullptr, wide, 64), 24u);
   EXPECT_EQ(std::u16string(wide), u"/opt/vorlane/bin/vorlane");
-  win32_port::SetModuleFileNameOverride(u"");
 }
 
 TEST(GetFileAttributesTest, TellsMissingPathsFilesAndFolders) {
@@ -40,12 +40,13 @@ TEST(GetFileAttributesTest, TellsMissingPathsFilesAndFolders) {
 SYSTEMTIME FixedTime() { return SYSTEMTIME{2009, 1, 5, 2, 3, 4, 5, 6}; }
 
 TEST(GetLocalTimeTest, UsesTheInstalledClock) {
-  win32_port::SetLocalTimeSource(&FixedTime);
   SYSTEMTIME now{};
-  GetLocalTime(&now);
-  EXPECT_EQ(now.wYear, 2009);
-  EXPECT_EQ(now.wMilliseconds, 6);
-  win32_port::SetLocalTimeSource(nullptr);
+  {
+    const test_support::ScopedLocalTime clock(&FixedTime);
+    GetLocalTime(&now);
+    EXPECT_EQ(now.wYear, 2009);
+    EXPECT_EQ(now.wMilliseconds, 6);
+  }
   GetLocalTime(&now);
   EXPECT_GE(now.wYear, 2024);
   EXPECT_LT(now.wMilliseconds, 1000);

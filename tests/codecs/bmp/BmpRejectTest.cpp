@@ -3,6 +3,7 @@
 #include "BmpBuilder.h"
 
 #include "gdiplus/codecs/Codecs.h"
+#include "support/ScopedPixelCap.h"
 
 #include <gtest/gtest.h>
 
@@ -152,10 +153,11 @@ INSTANTIATE_TEST_SUITE_P(Files, BmpRejectTest, testing::ValuesIn(RejectCases()),
                          [](const auto& info) { return info.param.name; });
 
 TEST(BmpRejectTest, ImagesPastTheEngineCapAreRefusedBeforeAllocating) {
-  SetMaxImagePixelsForTesting(3);
   std::unique_ptr<GpBitmap> bitmap;
-  EXPECT_EQ(codecs::DecodeBmp(Built(Valid24()), bitmap), OutOfMemory);
-  SetMaxImagePixelsForTesting(0);
+  {
+    const test_support::ScopedPixelCap cap(3);
+    EXPECT_EQ(codecs::DecodeBmp(Built(Valid24()), bitmap), OutOfMemory);
+  }
   EXPECT_EQ(codecs::DecodeBmp(Built(Valid24()), bitmap), Ok);
 }
 

@@ -4,6 +4,7 @@
 // leave the caller's bitmap alone.
 #include "codecs/jpeg/JpegTestSupport.h"
 #include "gdiplus/codecs/Codecs.h"
+#include "support/ScopedPixelCap.h"
 
 #include <gtest/gtest.h>
 
@@ -208,11 +209,10 @@ TEST(JpegImageSize, LibjpegsOwnMemoryIsCapped) {
 }
 
 TEST(JpegImageSize, FollowsTheEngineCap) {
-  Gdiplus::SetMaxImagePixelsForTesting(32 * 31);
+  test_support::ScopedPixelCap cap(32 * 31);
   EXPECT_EQ(Decode(ReadFixture("baseline-444.jpg")), OutOfMemory);
-  Gdiplus::SetMaxImagePixelsForTesting(32 * 32);
+  cap.Set(32 * 32);
   EXPECT_EQ(Decode(ReadFixture("baseline-444.jpg")), Ok);
-  Gdiplus::SetMaxImagePixelsForTesting(0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // bitmap alone; animations are refused; what decodes is consistent.
 #include "codecs/png/PngTestSupport.h"
 #include "gdiplus/codecs/Codecs.h"
+#include "support/ScopedPixelCap.h"
 
 #include <gtest/gtest.h>
 
@@ -159,11 +160,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PngImageSize, FollowsTheEngineCap) {
-  Gdiplus::SetMaxImagePixelsForTesting(32 * 31);
+  test_support::ScopedPixelCap cap(32 * 31);
   EXPECT_EQ(Decode(ReadSuiteFile("basn2c08.png")), OutOfMemory);
-  Gdiplus::SetMaxImagePixelsForTesting(32 * 32);
+  cap.Set(32 * 32);
   EXPECT_EQ(Decode(ReadSuiteFile("basn2c08.png")), Ok);
-  Gdiplus::SetMaxImagePixelsForTesting(0);
 }
 
 TEST(PngPalette, IndicesBeyondThePaletteGetOpaqueBlack) {

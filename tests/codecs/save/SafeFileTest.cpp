@@ -1,6 +1,7 @@
 // The safe in-place save: the target gets the new bytes whole or keeps its
 // old ones, keeps its permissions and owner, and no temporary file stays.
 #include "gdiplus/SafeFile.h"
+#include "support/ScopedSaveFailure.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -216,7 +217,7 @@ struct StepFailure {
 
 class SafeFileFailureTest : public testing::TestWithParam<StepFailure> {
  protected:
-  void TearDown() override { ClearSaveFailureForTesting(); }
+  const test_support::ScopedSaveFailure failure{GetParam().step, GetParam().error};
 };
 
 TEST_P(SafeFileFailureTest, LeavesTheOriginalAsItWasAndNoTemporaryFile) {
@@ -224,7 +225,6 @@ TEST_P(SafeFileFailureTest, LeavesTheOriginalAsItWasAndNoTemporaryFile) {
   const Bytes original(100000, 0x5A);
   WriteFileBytes(dir / "photo.jpg", original);
   ASSERT_EQ(chmod((dir / "photo.jpg").c_str(), 0604), 0);
-  SetSaveFailureForTesting(GetParam().step, GetParam().error);
   EXPECT_EQ(Save(dir / "photo.jpg", Bytes(200000, 0x11)), Win32Error);
   EXPECT_EQ(ReadFileBytes(dir / "photo.jpg"), original);
   EXPECT_EQ(ModeOf(dir / "photo.jpg"), 0604u);
@@ -233,7 +233,6 @@ TEST_P(SafeFileFailureTest, LeavesTheOriginalAsItWasAndNoTemporaryFile) {
 
 TEST_P(SafeFileFailureTest, LeavesNoFileWhereThereWasNone) {
   TempDir dir;
-  SetSaveFailureForTesting(GetParam().step, GetParam().error);
   EXPECT_NE(Save(dir / "new.png"), Ok);
   EXPECT_TRUE(fs::is_empty(dir.Path()));
 }
@@ -248,9 +247,10 @@ INSTANTIATE_TEST_SUITE_P(Steps, SafeFileFailureTest,
 TEST(SafeFileFailureSeamTest, ClearingTheSeamRestoresSaving) {
   TempDir dir;
   WriteFileBytes(dir / "a.gif", kOld);
-  SetSaveFailureForTesting(SaveStep::Write, ENOSPC);
-  EXPECT_NE(Save(dir / "a.gif"), Ok);
-  ClearSaveFailureForTesting();
+  {
+    const test_support::ScopedSaveFailure failure(SaveStep::Write, ENOSPC);
+    EXPECT_NE(Save(dir / "a.gif"), Ok);
+  }
   EXPECT_EQ(Save(dir / "a.gif"), Ok);
   EXPECT_EQ(ReadFileBytes(dir / "a.gif"), kNew);
 }

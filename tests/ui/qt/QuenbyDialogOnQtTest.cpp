@@ -5,9 +5,10 @@
 #include "app/QuenbyDlg.h"
 #include "app/Resource.h"
 #include "app/Resources.h"
+#include "support/ScopedModuleResources.h"
+#include "support/ScopedWin32Seams.h"
 #include "support/TempDir.h"
 #include "ui/qt/QtBackend.h"
-#include "win32/Kernel32.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -74,15 +75,6 @@ QSize BmpSize(const std::vector<unsigned char>& bytes) {
 
 class QtQuenbyDialogTest : public testing::Test {
  protected:
-  QtQuenbyDialogTest() {
-    win32_port::SetModuleFileNameOverride(test_support::Wide(temp / "vorlane"));
-    previousResources_ = mfc_port::SetModuleResources(&QuenbyResources());
-  }
-  ~QtQuenbyDialogTest() override {
-    mfc_port::SetModuleResources(previousResources_);
-    win32_port::SetModuleFileNameOverride(u"");
-  }
-
   QWidget* Window(const CQuenbyDlg& dialog) const { return backend.WidgetOf(dialog.m_hWnd); }
   template <typename Widget>
   Widget* Control(const CQuenbyDlg& dialog, int id) const {
@@ -114,13 +106,12 @@ class QtQuenbyDialogTest : public testing::Test {
   }
 
   test_support::TempDir temp;
+  test_support::ScopedModuleFileName executable{test_support::Wide(temp / "vorlane")};
+  test_support::ScopedModuleResources resources{QuenbyResources()};
   int argc = 0;
   ui_qt::QtBackend backend{argc, nullptr};
   ui_port::BackendInstallation installation{backend};
   ui_qt_test::ModalWatchdog watchdog;
-
- private:
-  const mfc_port::ModuleResources* previousResources_;
 };
 
 TEST_F(QtQuenbyDialogTest, StartsWithTitleIconStatusEmptyFieldsFocusOnTopAndTheButtonDisabled) {
