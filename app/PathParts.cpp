@@ -9,8 +9,7 @@ char16_t AsciiLower(char16_t unit) {
 }
 
 // The text after the last of the given units, or the whole text.
-Base_ns::String_cl TextAfterLast(const Base_ns::String_cl& path, std::u16string_view units,
-                                 bool wholeWhenMissing) {
+Base_ns::String_cl TextAfterLast(const Base_ns::String_cl& path, std::u16string_view units, bool wholeWhenMissing) {
   const std::u16string_view text = path.View();
   const std::size_t found = text.find_last_of(units);
   if (found == std::u16string_view::npos) return wholeWhenMissing ? path : Base_ns::String_cl();
@@ -19,19 +18,14 @@ Base_ns::String_cl TextAfterLast(const Base_ns::String_cl& path, std::u16string_
 
 }  // namespace
 
-Base_ns::String_cl GetExtension(const Base_ns::String_cl& path) {
-  return TextAfterLast(path, u".", false);
-}
+Base_ns::String_cl GetExtension(const Base_ns::String_cl& path) { return TextAfterLast(path, u".", false); }
 
-Base_ns::String_cl GetFileName(const Base_ns::String_cl& path) {
-  return TextAfterLast(path, u"\\/", true);
-}
+Base_ns::String_cl GetFileName(const Base_ns::String_cl& path) { return TextAfterLast(path, u"\\/", true); }
 
 bool HasExtension(const Base_ns::String_cl& path, const Base_ns::String_cl& extension) {
   const Base_ns::String_cl own = GetExtension(path);
-  return std::ranges::equal(own.View(), extension.View(), [](char16_t a, char16_t b) {
-    return AsciiLower(a) == AsciiLower(b);
-  });
+  return std::ranges::equal(own.View(), extension.View(),
+                            [](char16_t a, char16_t b) { return AsciiLower(a) == AsciiLower(b); });
 }
 
 bool IsImagePath(const Base_ns::String_cl& path) {

@@ -95,9 +95,7 @@ void CQuenbyDlg::OnBnClickedTrim() {
   UpdateStatusText();
 }
 
-void CQuenbyDlg::UpdateTrimButton() {
-  GetDlgItem(IDC_BUTTON_TRIM)->EnableWindow(m_selection.empty() ? FALSE : TRUE);
-}
+void CQuenbyDlg::UpdateTrimButton() { GetDlgItem(IDC_BUTTON_TRIM)->EnableWindow(m_selection.empty() ? FALSE : TRUE); }
 
 void CQuenbyDlg::UpdateStatusText() {
   Base_ns::String_cl text;

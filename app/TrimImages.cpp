@@ -31,9 +31,8 @@ RECT TrimRectangle(UINT width, UINT height, const TrimMargins& margins) {
               Wrapped(static_cast<std::uint32_t>(height) - static_cast<std::uint32_t>(margins.bottom))};
 }
 
-void TrimImageFiles(
-    const std::list<Base_ns::String_cl>& paths, const TrimMargins& margins,
-    const std::function<void(int index, int count, const Base_ns::String_cl& path)>& beforeEach) {
+void TrimImageFiles(const std::list<Base_ns::String_cl>& paths, const TrimMargins& margins,
+                    const std::function<void(int index, int count, const Base_ns::String_cl& path)>& beforeEach) {
   const int count = static_cast<int>(paths.size());
   int index = 0;
   for (const Base_ns::String_cl& path : paths) {

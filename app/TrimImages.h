@@ -25,6 +25,5 @@ RECT TrimRectangle(UINT width, UINT height, const TrimMargins& margins);
 // and ends the batch: the files before it stay trimmed, the failed one and
 // those after it are left as they were. GDI+ is started for each file and
 // shut down after it.
-void TrimImageFiles(
-    const std::list<Base_ns::String_cl>& paths, const TrimMargins& margins,
-    const std::function<void(int index, int count, const Base_ns::String_cl& path)>& beforeEach = {});
+void TrimImageFiles(const std::list<Base_ns::String_cl>& paths, const TrimMargins& margins,
+                    const std::function<void(int index, int count, const Base_ns::String_cl& path)>& beforeEach = {});

@@ -72,9 +72,7 @@ void LockAndCopy(benchmark::State& state, PixelFormat bitmapFormat, PixelFormat 
 void BM_Lock32OwnFormatAndCopy(benchmark::State& state) {
   LockAndCopy(state, PixelFormat32bppARGB, PixelFormat32bppARGB);
 }
-void BM_Lock24As32RgbAndCopy(benchmark::State& state) {
-  LockAndCopy(state, PixelFormat24bppRGB, PixelFormat32bppRGB);
-}
+void BM_Lock24As32RgbAndCopy(benchmark::State& state) { LockAndCopy(state, PixelFormat24bppRGB, PixelFormat32bppRGB); }
 
 BENCHMARK(BM_Lock32OwnFormatAndCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lock24As32RgbAndCopy)->Unit(benchmark::kMillisecond);

@@ -44,8 +44,7 @@ ProgressLine::~ProgressLine() { Clear(); }
 
 void ProgressLine::Show(int number, int count, std::string_view name) {
   if (!enabled_) return;
-  const std::string line =
-      std::string(kWipeLine) + ProgressText(number, count, name, TerminalColumns(stream_));
+  const std::string line = std::string(kWipeLine) + ProgressText(number, count, name, TerminalColumns(stream_));
   std::fwrite(line.data(), 1, line.size(), stream_);
   std::fflush(stream_);
   shown_ = true;

@@ -38,8 +38,7 @@ std::int32_t MarginValue(std::string_view optionName, std::string_view text) {
   if (!value) {
     throw UsageError("the value of " + std::string(optionName) + " must be a whole number from " +
                      std::to_string(std::numeric_limits<std::int32_t>::min()) + " to " +
-                     std::to_string(std::numeric_limits<std::int32_t>::max()) + ", not '" +
-                     std::string(text) + "'");
+                     std::to_string(std::numeric_limits<std::int32_t>::max()) + ", not '" + std::string(text) + "'");
   }
   return *value;
 }
@@ -78,9 +77,7 @@ class ArgumentReader {
 
  private:
   // A lone "-" is a file name, as is anything that does not start with '-'.
-  static bool LooksLikeOption(const std::string& argument) {
-    return argument.size() > 1 && argument[0] == '-';
-  }
+  static bool LooksLikeOption(const std::string& argument) { return argument.size() > 1 && argument[0] == '-'; }
 
   // --top N or --top=N.
   void ReadLongMargin(std::string_view argument, MarginArguments& margins) {
@@ -88,8 +85,7 @@ class ArgumentReader {
     const std::string_view name = argument.substr(0, equals);
     const MarginOption* option = FindLongMargin(name);
     if (option == nullptr) throw UsageError("unknown option '" + std::string(name) + "'");
-    const std::string_view text =
-        equals != std::string_view::npos ? argument.substr(equals + 1) : TakeValue(name);
+    const std::string_view text = equals != std::string_view::npos ? argument.substr(equals + 1) : TakeValue(name);
     margins.*(option->field) = MarginValue(name, text);
   }
 
@@ -134,9 +130,7 @@ std::optional<std::int32_t> ParseMargin(std::string_view text) {
   return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
 }
 
-TrimArguments ParseTrimArguments(const std::vector<std::string>& arguments) {
-  return ArgumentReader(arguments).Read();
-}
+TrimArguments ParseTrimArguments(const std::vector<std::string>& arguments) { return ArgumentReader(arguments).Read(); }
 
 std::string UsageText() {
   return "Usage: vorlane-trim [--top N] [--bottom N] [--left N] [--right N] [--quiet] FILE...\n"

@@ -86,8 +86,9 @@ int Run(const std::vector<std::string>& commandLine) {
     arguments = vorlane_cli::ParseTrimArguments(commandLine);
   } catch (const vorlane_cli::UsageError& error) {
     PrintError(error.what());
-    PrintTo(stderr, "Usage: vorlane-trim [--top N] [--bottom N] [--left N] [--right N] [--quiet] FILE...\n"
-                    "Try 'vorlane-trim --help' for more.\n");
+    PrintTo(stderr,
+            "Usage: vorlane-trim [--top N] [--bottom N] [--left N] [--right N] [--quiet] FILE...\n"
+            "Try 'vorlane-trim --help' for more.\n");
     return kExitUsage;
   }
   switch (arguments.action) {

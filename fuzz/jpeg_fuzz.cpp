@@ -12,7 +12,6 @@ namespace {
 
 using namespace Gdiplus;
 
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -70,7 +70,7 @@ void ResignChunks(std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t maxSize,
-                                                unsigned int seed) {
+                                               unsigned int seed) {
   if (LLVMFuzzerMutate == nullptr) return size;
   size = LLVMFuzzerMutate(data, size, maxSize);
   if (seed % 8 != 0) ResignChunks(data, size);

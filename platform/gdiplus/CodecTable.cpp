@@ -15,8 +15,8 @@ constexpr GUID ImageFormatId(std::uint32_t data1) {
 const Codec kCodecs[] = {
     {EncoderClsid(0x557CF400), ImageFormatId(0xB96B3CAB), u"Built-in BMP Codec", u"BMP", u"*.BMP;*.DIB;*.RLE",
      u"image/bmp", codecs::IsBmp, codecs::DecodeBmp, codecs::EncodeBmp},
-    {EncoderClsid(0x557CF401), ImageFormatId(0xB96B3CAE), u"Built-in JPEG Codec", u"JPEG",
-     u"*.JPG;*.JPEG;*.JPE;*.JFIF", u"image/jpeg", codecs::IsJpeg, codecs::DecodeJpeg, codecs::EncodeJpeg},
+    {EncoderClsid(0x557CF401), ImageFormatId(0xB96B3CAE), u"Built-in JPEG Codec", u"JPEG", u"*.JPG;*.JPEG;*.JPE;*.JFIF",
+     u"image/jpeg", codecs::IsJpeg, codecs::DecodeJpeg, codecs::EncodeJpeg},
     {EncoderClsid(0x557CF402), ImageFormatId(0xB96B3CB0), u"Built-in GIF Codec", u"GIF", u"*.GIF", u"image/gif",
      codecs::IsGif, codecs::DecodeGif, codecs::EncodeGif},
     {EncoderClsid(0x557CF406), ImageFormatId(0xB96B3CAF), u"Built-in PNG Codec", u"PNG", u"*.PNG", u"image/png",

@@ -74,8 +74,7 @@ Status LockWidened(const GpBitmap& bitmap, const LockArea& area, engine::PixelLo
   PixelMemory buffer(static_cast<BYTE*>(std::malloc(stride * static_cast<std::size_t>(area.height))));
   if (!buffer) return OutOfMemory;
   for (INT y = 0; y < area.height; ++y) {
-    WidenRow(bitmap.Row(area.y + y) + static_cast<std::ptrdiff_t>(area.x) * 3, buffer.get() + y * stride,
-             area.width);
+    WidenRow(bitmap.Row(area.y + y) + static_cast<std::ptrdiff_t>(area.x) * 3, buffer.get() + y * stride, area.width);
   }
   lock.scan0 = buffer.get();
   lock.buffer = std::move(buffer);

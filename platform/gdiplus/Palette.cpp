@@ -21,9 +21,7 @@ INT PaletteRecordSize(std::size_t count) {
 
 // The entries begin at a fixed offset of the record; they are reached
 // through bytes, as the record is longer than its declared one entry.
-BYTE* EntriesOf(ColorPalette* palette) {
-  return reinterpret_cast<BYTE*>(palette) + offsetof(ColorPalette, Entries);
-}
+BYTE* EntriesOf(ColorPalette* palette) { return reinterpret_cast<BYTE*>(palette) + offsetof(ColorPalette, Entries); }
 const BYTE* EntriesOf(const ColorPalette* palette) {
   return reinterpret_cast<const BYTE*>(palette) + offsetof(ColorPalette, Entries);
 }

@@ -2,6 +2,9 @@
 // the target, so the target holds either its old content or the new one.
 #include "gdiplus/SafeFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -9,9 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace Gdiplus {
 namespace {
@@ -21,9 +21,7 @@ std::atomic<int> failingStep{kNoFailure};
 std::atomic<int> failingError{0};
 
 // The error a test asked for at this step, or 0.
-int InjectedError(SaveStep step) {
-  return failingStep.load() == static_cast<int>(step) ? failingError.load() : 0;
-}
+int InjectedError(SaveStep step) { return failingStep.load() == static_cast<int>(step) ? failingError.load() : 0; }
 
 Status StatusOfErrno(int error) {
   switch (error) {

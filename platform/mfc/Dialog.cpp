@@ -14,8 +14,7 @@ INT_PTR CDialog::DoModal() {
   if (dialogTemplate == nullptr || backend == nullptr) return -1;
 
   HWND window =
-      backend->CreateDialogWindow(*dialogTemplate, parent_ != nullptr ? parent_->m_hWnd : nullptr,
-                                  Procedure());
+      backend->CreateDialogWindow(*dialogTemplate, parent_ != nullptr ? parent_->m_hWnd : nullptr, Procedure());
   if (window == nullptr) return -1;
   m_hWnd = window;
 

@@ -7,8 +7,8 @@
 #pragma once
 
 #include "win32/UserWindows.h"
-#include "win32/WindowMessages.h"
 #include "win32/WinTypes.h"
+#include "win32/WindowMessages.h"
 
 class CCmdTarget;
 
@@ -27,6 +27,8 @@ struct AFX_MSGMAP {
   const AFX_MSGMAP_ENTRY* entries;
 };
 
+// The map macros open and close braces across macros; their layout is by hand.
+// clang-format off
 #define DECLARE_MESSAGE_MAP()                                                           \
  protected:                                                                             \
   static const AFX_MSGMAP* GetThisMessageMap();                                         \
@@ -79,3 +81,4 @@ struct AFX_MSGMAP {
 
 // void handler(): a click on the button with this control id.
 #define ON_BN_CLICKED(controlId, memberFunction) ON_COMMAND(controlId, memberFunction)
+// clang-format on

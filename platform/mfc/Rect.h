@@ -11,6 +11,6 @@ class CRect : public RECT {
   int Width() const noexcept { return right - left; }
   int Height() const noexcept { return bottom - top; }
 
-  operator RECT*() noexcept { return this; }  // NOLINT(google-explicit-constructor)
+  operator RECT*() noexcept { return this; }              // NOLINT(google-explicit-constructor)
   operator const RECT*() const noexcept { return this; }  // NOLINT(google-explicit-constructor)
 };

@@ -28,7 +28,7 @@ namespace win32_port {
 
 // Test seams: a fixed clock and a stand-in for the executable's path.
 using LocalTimeSource = SYSTEMTIME (*)();
-void SetLocalTimeSource(LocalTimeSource source);  // nullptr: the real clock
+void SetLocalTimeSource(LocalTimeSource source);             // nullptr: the real clock
 void SetModuleFileNameOverride(const std::u16string& path);  // empty: the real path
 
 }  // namespace win32_port

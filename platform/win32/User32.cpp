@@ -12,8 +12,8 @@ std::u16string_view TextOf(LPCWSTR text) { return text != nullptr ? std::u16stri
 class StandardErrorSink final : public win32_port::MessageBoxSink {
  public:
   int ShowMessageBox(HWND /*owner*/, LPCWSTR text, LPCWSTR caption, UINT /*type*/) override {
-    const std::string line = win32_port::WideToPathBytes(TextOf(caption)) + ": " +
-                             win32_port::WideToPathBytes(TextOf(text)) + "\n";
+    const std::string line =
+        win32_port::WideToPathBytes(TextOf(caption)) + ": " + win32_port::WideToPathBytes(TextOf(text)) + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
     return IDOK;

@@ -16,25 +16,20 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return installedSink != nullptr ? installedSink->DefaultProcedure(window, message, wParam, lParam)
-                                  : 0;
+  return installedSink != nullptr ? installedSink->DefaultProcedure(window, message, wParam, lParam) : 0;
 }
 
 HWND GetDlgItem(HWND dialog, int id) {
   return installedSink != nullptr ? installedSink->GetDlgItem(dialog, id) : nullptr;
 }
 
-int GetDlgCtrlID(HWND control) {
-  return installedSink != nullptr ? installedSink->GetDlgCtrlID(control) : 0;
-}
+int GetDlgCtrlID(HWND control) { return installedSink != nullptr ? installedSink->GetDlgCtrlID(control) : 0; }
 
 BOOL EnableWindow(HWND window, BOOL enable) {
   return installedSink != nullptr ? installedSink->EnableWindow(window, enable) : FALSE;
 }
 
-BOOL IsWindowEnabled(HWND window) {
-  return installedSink != nullptr ? installedSink->IsWindowEnabled(window) : FALSE;
-}
+BOOL IsWindowEnabled(HWND window) { return installedSink != nullptr ? installedSink->IsWindowEnabled(window) : FALSE; }
 
 BOOL SetWindowTextW(HWND window, LPCWSTR text) {
   if (installedSink == nullptr) return FALSE;
@@ -42,29 +37,23 @@ BOOL SetWindowTextW(HWND window, LPCWSTR text) {
 }
 
 int GetWindowTextLengthW(HWND window) {
-  return installedSink != nullptr ? static_cast<int>(installedSink->GetWindowText(window).size())
-                                  : 0;
+  return installedSink != nullptr ? static_cast<int>(installedSink->GetWindowText(window).size()) : 0;
 }
 
 int GetWindowTextW(HWND window, LPWSTR buffer, int size) {
   if (buffer == nullptr || size <= 0) return 0;
-  const std::u16string text =
-      installedSink != nullptr ? installedSink->GetWindowText(window) : std::u16string();
+  const std::u16string text = installedSink != nullptr ? installedSink->GetWindowText(window) : std::u16string();
   const int copied = std::min(static_cast<int>(text.size()), size - 1);
   std::copy_n(text.begin(), copied, buffer);
   buffer[copied] = u'\0';
   return copied;
 }
 
-HWND SetFocus(HWND window) {
-  return installedSink != nullptr ? installedSink->SetFocus(window) : nullptr;
-}
+HWND SetFocus(HWND window) { return installedSink != nullptr ? installedSink->SetFocus(window) : nullptr; }
 
 HWND GetFocus() { return installedSink != nullptr ? installedSink->GetFocus() : nullptr; }
 
-BOOL IsIconic(HWND window) {
-  return installedSink != nullptr ? installedSink->IsIconic(window) : FALSE;
-}
+BOOL IsIconic(HWND window) { return installedSink != nullptr ? installedSink->IsIconic(window) : FALSE; }
 
 BOOL GetClientRect(HWND window, RECT* rect) {
   if (rect == nullptr || installedSink == nullptr) return FALSE;
@@ -85,9 +74,7 @@ BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
   return installedSink != nullptr ? installedSink->DrawIcon(dc, x, y, icon) : FALSE;
 }
 
-int GetSystemMetrics(int index) {
-  return installedSink != nullptr ? installedSink->GetSystemMetrics(index) : 0;
-}
+int GetSystemMetrics(int index) { return installedSink != nullptr ? installedSink->GetSystemMetrics(index) : 0; }
 
 HICON LoadIconW(HINSTANCE /*instance*/, LPCWSTR name) {
   if (!IS_INTRESOURCE(name) || name == nullptr) return nullptr;

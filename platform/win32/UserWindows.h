@@ -30,12 +30,8 @@ constexpr int SM_CXSMICON = 49;
 constexpr int SM_CYSMICON = 50;
 
 // Integer resource names.
-inline LPCWSTR MAKEINTRESOURCEW(UINT_PTR id) {
-  return reinterpret_cast<LPCWSTR>(id & 0xFFFF);
-}
-inline bool IS_INTRESOURCE(LPCWSTR name) {
-  return (reinterpret_cast<UINT_PTR>(name) >> 16) == 0;
-}
+inline LPCWSTR MAKEINTRESOURCEW(UINT_PTR id) { return reinterpret_cast<LPCWSTR>(id & 0xFFFF); }
+inline bool IS_INTRESOURCE(LPCWSTR name) { return (reinterpret_cast<UINT_PTR>(name) >> 16) == 0; }
 
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -23,7 +23,6 @@ struct DropCase {
 
 void PrintTo(const DropCase& value, std::ostream* out) { *out << value.name; }
 
-
 class DropTest : public AppTest, public testing::WithParamInterface<DropCase> {};
 
 TEST_P(DropTest, KeepsTheImagePathsOfTheLatestDrop) {
@@ -53,26 +52,20 @@ INSTANTIATE_TEST_SUITE_P(
                  {{u"/p/x.png"}, {u"/p/photo.jpeg", u"/p/photo.tif", u"/p/archive.png.zip", u"/p/none"}},
                  {},
                  kNothingSelected},
-        DropCase{"ADotOnlyInAFolderName",
-                 {{u"D:\\pics.gif\\photo", u"/pics.gif/photo"}},
-                 {},
-                 kNothingSelected},
+        DropCase{"ADotOnlyInAFolderName", {{u"D:\\pics.gif\\photo", u"/pics.gif/photo"}}, {}, kNothingSelected},
         DropCase{"OneFileShowsItsNameAfterBackslashes",
                  {{u"D:\\a\\b\\photo.png"}},
                  {u"D:\\a\\b\\photo.png"},
                  u"已选择图片：photo.png"},
-        DropCase{"OneFileShowsItsNameAfterSlashes",
-                 {{u"/a/b/photo.png"}},
-                 {u"/a/b/photo.png"},
-                 u"已选择图片：photo.png"},
+        DropCase{
+            "OneFileShowsItsNameAfterSlashes", {{u"/a/b/photo.png"}}, {u"/a/b/photo.png"}, u"已选择图片：photo.png"},
         DropCase{"ASecondDropReplacesTheFirst",
                  {{u"/p/a.png", u"/p/b.gif"}, {u"/q/c.jpg"}},
                  {u"/q/c.jpg"},
                  u"已选择图片：c.jpg"},
-        DropCase{"TheSameFileInTwoDropsIsKeptOnce", {{u"/p/a.png"}, {u"/p/a.png"}}, {u"/p/a.png"},
-                 u"已选择图片：a.png"},
-        DropCase{"AnEmptyDropKeepsTheSelection", {{u"/p/a.png"}, {}}, {u"/p/a.png"},
-                 u"已选择图片：a.png"},
+        DropCase{
+            "TheSameFileInTwoDropsIsKeptOnce", {{u"/p/a.png"}, {u"/p/a.png"}}, {u"/p/a.png"}, u"已选择图片：a.png"},
+        DropCase{"AnEmptyDropKeepsTheSelection", {{u"/p/a.png"}, {}}, {u"/p/a.png"}, u"已选择图片：a.png"},
         DropCase{"AFileNameThatIsNotUtf8",
                  {{u"/p/\xDCFF\xDCFE.png"}},
                  {u"/p/\xDCFF\xDCFE.png"},

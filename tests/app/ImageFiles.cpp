@@ -10,15 +10,13 @@ namespace app_test {
 
 namespace {
 
-Base_ns::String_cl PathText(const std::filesystem::path& path) {
-  return Base_ns::String_cl(test_support::Wide(path));
-}
+Base_ns::String_cl PathText(const std::filesystem::path& path) { return Base_ns::String_cl(test_support::Wide(path)); }
 
 }  // namespace
 
 Gdiplus::ARGB PatternPixel(int x, int y) {
-  return 0xFF000000u | (static_cast<Gdiplus::ARGB>(x & 0xFF) << 16) |
-         (static_cast<Gdiplus::ARGB>(y & 0xFF) << 8) | static_cast<Gdiplus::ARGB>((x * 7 + y * 3) & 0xFF);
+  return 0xFF000000u | (static_cast<Gdiplus::ARGB>(x & 0xFF) << 16) | (static_cast<Gdiplus::ARGB>(y & 0xFF) << 8) |
+         static_cast<Gdiplus::ARGB>((x * 7 + y * 3) & 0xFF);
 }
 
 void WriteImage(const std::filesystem::path& path, int width, int height) {
@@ -29,8 +27,8 @@ void WriteImage(const std::filesystem::path& path, int width, int height) {
     throw std::runtime_error("no write lock");
   }
   for (int y = 0; y < height; ++y) {
-    auto* row = reinterpret_cast<Gdiplus::ARGB*>(static_cast<BYTE*>(data.Scan0) +
-                                                 static_cast<std::ptrdiff_t>(y) * data.Stride);
+    auto* row =
+        reinterpret_cast<Gdiplus::ARGB*>(static_cast<BYTE*>(data.Scan0) + static_cast<std::ptrdiff_t>(y) * data.Stride);
     for (int x = 0; x < width; ++x) row[x] = PatternPixel(x, y);
   }
   bitmap->UnlockBits(&data);

@@ -23,8 +23,7 @@ struct ImageContent {
   std::vector<Gdiplus::ARGB> pixels;
 
   Gdiplus::ARGB At(int x, int y) const {
-    return pixels.at(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                     static_cast<std::size_t>(x));
+    return pixels.at(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x));
   }
 };
 

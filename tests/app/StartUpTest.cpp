@@ -43,8 +43,7 @@ TEST_F(StartUpTest, TheApplicationIconIsTheWindowsBigAndSmallIcon) {
   RunProcess([](HeadlessDialog& window) {
     EXPECT_EQ(win32_port::IconResourceId(window.Icon(ICON_BIG)), static_cast<int>(IDR_MAINFRAME));
     EXPECT_EQ(window.Icon(ICON_SMALL), window.Icon(ICON_BIG));
-    EXPECT_EQ(SendMessageW(window.Handle(), WM_QUERYDRAGICON, 0, 0),
-              reinterpret_cast<LRESULT>(window.Icon(ICON_BIG)));
+    EXPECT_EQ(SendMessageW(window.Handle(), WM_QUERYDRAGICON, 0, 0), reinterpret_cast<LRESULT>(window.Icon(ICON_BIG)));
     window.PressEscape();
   });
 }
@@ -71,7 +70,6 @@ struct EndingCase {
 
 void PrintTo(const EndingCase& value, std::ostream* out) { *out << value.name; }
 
-
 class EndingTest : public StartUpTest, public testing::WithParamInterface<EndingCase> {};
 
 TEST_P(EndingTest, EndsTheProcessTheSameWay) {
@@ -85,16 +83,16 @@ TEST_P(EndingTest, EndsTheProcessTheSameWay) {
   EXPECT_TRUE(Boxes().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, EndingTest,
-    testing::Values(EndingCase{"EnterInAMarginField",
-                               [](HeadlessDialog& window) {
-                                 window.Type(IDC_EDIT_LEFT, u"4");
-                                 window.PressEnter();
-                               }},
-                    EndingCase{"Escape", [](HeadlessDialog& window) { window.PressEscape(); }},
-                    EndingCase{"CloseBox", [](HeadlessDialog& window) { window.ClickCloseBox(); }}),
-    [](const testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ways, EndingTest,
+                         testing::Values(EndingCase{"EnterInAMarginField",
+                                                    [](HeadlessDialog& window) {
+                                                      window.Type(IDC_EDIT_LEFT, u"4");
+                                                      window.PressEnter();
+                                                    }},
+                                         EndingCase{"Escape", [](HeadlessDialog& window) { window.PressEscape(); }},
+                                         EndingCase{"CloseBox",
+                                                    [](HeadlessDialog& window) { window.ClickCloseBox(); }}),
+                         [](const testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
 
 TEST_F(StartUpTest, AMinimisedWindowPaintsTheIconInTheMiddle) {
   RunProcess([](HeadlessDialog& window) {

@@ -140,9 +140,8 @@ TEST_F(TrimTest, MarginsThatLeaveNoPixelsAreASystemErrorForThatFile) {
 }
 
 TEST_F(TrimTest, AnErrorOnTheThirdOfFiveFilesStopsTheBatchThere) {
-  std::vector<std::filesystem::path> files = {Image("1.png", 50, 40), Image("2.bmp", 50, 40),
-                                              ImagePath("3.png"), Image("4.png", 50, 40),
-                                              Image("5.gif", 50, 40)};
+  std::vector<std::filesystem::path> files = {Image("1.png", 50, 40), Image("2.bmp", 50, 40), ImagePath("3.png"),
+                                              Image("4.png", 50, 40), Image("5.gif", 50, 40)};
   test_support::WriteFileText(files[2], "no image in here");
   std::vector<std::vector<unsigned char>> untouched;
   for (std::size_t i = 2; i < files.size(); ++i) untouched.push_back(ReadFileBytes(files[i]));
@@ -230,8 +229,8 @@ class TrimImageFilesTest : public AppTest {
 };
 
 TEST_F(TrimImageFilesTest, GdiplusIsStartedForEachFileAndShutDownAfterIt) {
-  const auto paths = PathList({Image("a.png", 8, 8), Image("b.bmp", 8, 8), ImagePath("missing.png"),
-                               Image("d.png", 8, 8)});
+  const auto paths =
+      PathList({Image("a.png", 8, 8), Image("b.bmp", 8, 8), ImagePath("missing.png"), Image("d.png", 8, 8)});
   ASSERT_EQ(Draw_ns::GdiplusRef_cl::GetRefCount(), 0);
   const Gdiplus::EngineStats before = Gdiplus::GetEngineStats();
   ASSERT_FALSE(before.running);

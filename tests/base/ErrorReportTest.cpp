@@ -154,8 +154,7 @@ TEST_F(ErrorReportTest, AnUnopenableLogStillShowsTheWholeDescription) {
   const SysError_cl error = Sys(u"List_tl", u"");
   {
     // Another writer holds the log.
-    std::unique_ptr<std::FILE, FileCloser> holder(
-        _wfsopen(test_support::Wide(LogPath()).c_str(), u"ab+", _SH_DENYRW));
+    std::unique_ptr<std::FILE, FileCloser> holder(_wfsopen(test_support::Wide(LogPath()).c_str(), u"ab+", _SH_DENYRW));
     ASSERT_TRUE(holder);
     error.Report(kOwner);
   }

@@ -52,10 +52,8 @@ TEST_P(FileNameCutTest, KeepsWhatFollowsTheLastSeparator) {
 INSTANTIATE_TEST_SUITE_P(Paths, FileNameCutTest,
                          testing::Values(CutCase{u"Common\\Tools\\v1.2.0\\Draw\\Image", u"Image"},
                                          CutCase{u"C:\\src\\mixed/List", u"List"},
-                                         CutCase{u"a/b\\DragInfo", u"DragInfo"},
-                                         CutCase{u"Image", u"Image"},
-                                         CutCase{u"Common\\Tools\\", u""},
-                                         CutCase{u"", u""}),
+                                         CutCase{u"a/b\\DragInfo", u"DragInfo"}, CutCase{u"Image", u"Image"},
+                                         CutCase{u"Common\\Tools\\", u""}, CutCase{u"", u""}),
                          [](const testing::TestParamInfo<CutCase>& info) { return std::to_string(info.index); });
 
 TEST_F(ErrorTest, StampsTheLocalTimeWithoutPadding) {

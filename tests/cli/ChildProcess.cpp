@@ -10,9 +10,9 @@
 
 #include <cstdlib>
 #include <optional>
-#include <utility>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 extern char** environ;
 

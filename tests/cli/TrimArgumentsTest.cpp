@@ -83,8 +83,7 @@ TEST(ParseTrimArgumentsTest, HelpAndVersionNeedNoFiles) {
   EXPECT_EQ(ParseTrimArguments({"--help"}).action, TrimArguments::Action::ShowHelp);
   EXPECT_EQ(ParseTrimArguments({"-h"}).action, TrimArguments::Action::ShowHelp);
   EXPECT_EQ(ParseTrimArguments({"--version"}).action, TrimArguments::Action::ShowVersion);
-  EXPECT_EQ(ParseTrimArguments({"a.png", "--version", "--bogus"}).action,
-            TrimArguments::Action::ShowVersion);
+  EXPECT_EQ(ParseTrimArguments({"a.png", "--version", "--bogus"}).action, TrimArguments::Action::ShowVersion);
 }
 
 struct UsageCase {
@@ -109,20 +108,22 @@ TEST_P(UsageErrorTest, IsRefusedWithItsReason) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CommandLines, UsageErrorTest,
-    testing::Values(UsageCase{{}, "no file given"}, UsageCase{{"--top", "3"}, "no file given"},
-                    UsageCase{{"--", }, "no file given"},
-                    UsageCase{{"a.png", "--top"}, "--top needs a number"},
-                    UsageCase{{"a.png", "-r"}, "-r needs a number"},
-                    UsageCase{{"--top", "x", "a.png"}, "not 'x'"},
-                    UsageCase{{"--left=", "a.png"}, "--left must be a whole number"},
-                    UsageCase{{"-b1.5", "a.png"}, "not '1.5'"},
-                    UsageCase{{"--right", "4294967296", "a.png"}, "-2147483648 to 2147483647"},
-                    UsageCase{{"--width", "3", "a.png"}, "unknown option '--width'"},
-                    UsageCase{{"--top-margin=3", "a.png"}, "unknown option '--top-margin'"},
-                    UsageCase{{"-x", "a.png"}, "unknown option '-x'"},
-                    UsageCase{{"-qt5", "a.png"}, "unknown option '-qt5'"}));
+INSTANTIATE_TEST_SUITE_P(CommandLines, UsageErrorTest,
+                         testing::Values(UsageCase{{}, "no file given"}, UsageCase{{"--top", "3"}, "no file given"},
+                                         UsageCase{{
+                                                       "--",
+                                                   },
+                                                   "no file given"},
+                                         UsageCase{{"a.png", "--top"}, "--top needs a number"},
+                                         UsageCase{{"a.png", "-r"}, "-r needs a number"},
+                                         UsageCase{{"--top", "x", "a.png"}, "not 'x'"},
+                                         UsageCase{{"--left=", "a.png"}, "--left must be a whole number"},
+                                         UsageCase{{"-b1.5", "a.png"}, "not '1.5'"},
+                                         UsageCase{{"--right", "4294967296", "a.png"}, "-2147483648 to 2147483647"},
+                                         UsageCase{{"--width", "3", "a.png"}, "unknown option '--width'"},
+                                         UsageCase{{"--top-margin=3", "a.png"}, "unknown option '--top-margin'"},
+                                         UsageCase{{"-x", "a.png"}, "unknown option '-x'"},
+                                         UsageCase{{"-qt5", "a.png"}, "unknown option '-qt5'"}));
 
 }  // namespace
 }  // namespace vorlane_cli

@@ -159,12 +159,12 @@ TEST_P(StopAtFirstErrorTest, KeepsEarlierFilesTrimmedAndLaterFilesUntouched) {
 
 INSTANTIATE_TEST_SUITE_P(
     ThirdFiles, StopAtFirstErrorTest,
-    testing::Values(
-        StopCase{"Undecodable", [](const fs::path& path) { test_support::WriteFileText(path, "not an image"); },
-                 "3.png", 1, "用户错误: ", false},
-        StopCase{"Missing", nullptr, "3.gif", 1, "用户错误: ", false},
-        StopCase{"MarginsLeaveNoPixels", [](const fs::path& path) { WriteBmp24(path, 20, 80); }, "3.bmp", 2,
-                 "系统错误: 出现严重错误，详细信息请看日志。\n", true}),
+    testing::Values(StopCase{"Undecodable",
+                             [](const fs::path& path) { test_support::WriteFileText(path, "not an image"); }, "3.png",
+                             1, "用户错误: ", false},
+                    StopCase{"Missing", nullptr, "3.gif", 1, "用户错误: ", false},
+                    StopCase{"MarginsLeaveNoPixels", [](const fs::path& path) { WriteBmp24(path, 20, 80); }, "3.bmp", 2,
+                             "系统错误: 出现严重错误，详细信息请看日志。\n", true}),
     [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TrimCommandTest, ASystemErrorAppendsOneRecordToTheLogBesideTheExecutable) {

@@ -159,9 +159,8 @@ TEST_P(ListAllocationFailureTest, RaisesOutOfMemoryAndKeepsTheList) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, ListAllocationFailureTest,
-    testing::Values(
-        AllocationFailureCase{[] { return std::make_unique<StringList>(); }, u"List_tl"},
-        AllocationFailureCase{[] { return std::make_unique<NamedList>(); }, u"NamedList_cl"}),
+    testing::Values(AllocationFailureCase{[] { return std::make_unique<StringList>(); }, u"List_tl"},
+                    AllocationFailureCase{[] { return std::make_unique<NamedList>(); }, u"NamedList_cl"}),
     [](const testing::TestParamInfo<AllocationFailureCase>& info) {
       return info.index == 0 ? std::string("PlainList") : std::string("DerivedList");
     });

@@ -27,7 +27,10 @@ TEST(GdiplusRefTest, TheFirstReferenceStartsAndTheLastShutsDown) {
   EXPECT_FALSE(after.running);
   EXPECT_EQ(GdiplusRef_cl::GetRefCount(), 0);
 
-  { GdiplusRef_cl later; EXPECT_TRUE(Gdiplus::GetEngineStats().running); }
+  {
+    GdiplusRef_cl later;
+    EXPECT_TRUE(Gdiplus::GetEngineStats().running);
+  }
   after = Gdiplus::GetEngineStats();
   EXPECT_EQ(after.startups - before.startups, 2);
   EXPECT_EQ(after.shutdowns - before.shutdowns, 2);

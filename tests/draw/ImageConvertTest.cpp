@@ -37,8 +37,8 @@ TEST_F(ImageConvertTest, FourBitOddWidthTakesTheLastPixelFromAHighHalf) {
 }
 
 TEST_F(ImageConvertTest, TwentyFourBitKeepsBlueGreenRedAndBecomesOpaque) {
-  holder.Reset(MakeBitmap(3, 2, Gdiplus::PixelFormat24bppRGB,
-                          {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}));
+  holder.Reset(
+      MakeBitmap(3, 2, Gdiplus::PixelFormat24bppRGB, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}));
 
   Image_cl::To32bppArgb(holder);
 
@@ -46,8 +46,8 @@ TEST_F(ImageConvertTest, TwentyFourBitKeepsBlueGreenRedAndBecomesOpaque) {
   EXPECT_EQ(converted.GetPixelFormat(), Gdiplus::PixelFormat32bppARGB);
   EXPECT_EQ(converted.GetWidth(), 3u);
   EXPECT_EQ(converted.GetHeight(), 2u);
-  EXPECT_EQ(ReadPixels(converted), (Pixels{1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255,
-                                           10, 11, 12, 255, 13, 14, 15, 255, 16, 17, 18, 255}));
+  EXPECT_EQ(ReadPixels(converted),
+            (Pixels{1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255, 10, 11, 12, 255, 13, 14, 15, 255, 16, 17, 18, 255}));
 }
 
 TEST_F(ImageConvertTest, ThirtyTwoBitRgbArrivesByteForByte) {

@@ -105,8 +105,8 @@ class CropRectangleTest : public testing::TestWithParam<CropCase> {
 };
 
 TEST_P(CropRectangleTest, EightBitFillsWithTheFirstTransparentIndex) {
-  source.Reset(MakeBitmap(kWidth, kHeight, Gdiplus::PixelFormat8bppIndexed, SourcePixels(1),
-                          PaletteWithTransparentFive()));
+  source.Reset(
+      MakeBitmap(kWidth, kHeight, Gdiplus::PixelFormat8bppIndexed, SourcePixels(1), PaletteWithTransparentFive()));
   Check(1, {5});
   EXPECT_EQ(ReadPalette(*result.GetBitmap()), PaletteWithTransparentFive());
 }
@@ -190,20 +190,20 @@ constexpr Gdiplus::PixelFormat kNone = Gdiplus::PixelFormatUndefined;
 constexpr Gdiplus::PixelFormat k8 = Gdiplus::PixelFormat8bppIndexed;
 constexpr Gdiplus::PixelFormat k32 = Gdiplus::PixelFormat32bppARGB;
 
-INSTANTIATE_TEST_SUITE_P(Draw, RefusedCropTest,
-    testing::Values(
-        RefusedCrop{"ZeroWidthBeforeEmptySource", {2, 0, 2, 3}, kNone, kBadRect},
-        RefusedCrop{"NegativeHeightBeforeFormat", {0, 3, 2, 1}, Gdiplus::PixelFormat24bppRGB, kBadRect},
-        RefusedCrop{"ZeroHeight", {0, 1, 4, 1}, k8, kBadRect},
-        RefusedCrop{"WidthBeyondInt", {INT_MIN, 0, INT_MAX, 1}, k32, kBadRect},
-        RefusedCrop{"WidthJustBeyondInt", {-1, 0, INT_MAX, 1}, k32, kBadRect},
-        RefusedCrop{"HeightBeyondInt", {0, -2, 1, INT_MAX}, k8, kBadRect},
-        RefusedCrop{"EmptySourceBeforeFormat", {0, 0, 1, 1}, kNone, kNoImage},
-        RefusedCrop{"FourBit", {0, 0, 1, 1}, Gdiplus::PixelFormat4bppIndexed, kNot8Or32},
-        RefusedCrop{"TwentyFourBit", {0, 0, 1, 1}, Gdiplus::PixelFormat24bppRGB, kNot8Or32},
-        RefusedCrop{"ThirtyTwoBitRgb", {0, 0, 1, 1}, Gdiplus::PixelFormat32bppRGB, kNot8Or32},
-        RefusedCrop{"WidestInt", {0, 0, INT_MAX, 1}, k32, kCreateFailed},
-        RefusedCrop{"TallestInt", {0, INT_MIN, 1, -1}, k8, kCreateFailed}),
+INSTANTIATE_TEST_SUITE_P(
+    Draw, RefusedCropTest,
+    testing::Values(RefusedCrop{"ZeroWidthBeforeEmptySource", {2, 0, 2, 3}, kNone, kBadRect},
+                    RefusedCrop{"NegativeHeightBeforeFormat", {0, 3, 2, 1}, Gdiplus::PixelFormat24bppRGB, kBadRect},
+                    RefusedCrop{"ZeroHeight", {0, 1, 4, 1}, k8, kBadRect},
+                    RefusedCrop{"WidthBeyondInt", {INT_MIN, 0, INT_MAX, 1}, k32, kBadRect},
+                    RefusedCrop{"WidthJustBeyondInt", {-1, 0, INT_MAX, 1}, k32, kBadRect},
+                    RefusedCrop{"HeightBeyondInt", {0, -2, 1, INT_MAX}, k8, kBadRect},
+                    RefusedCrop{"EmptySourceBeforeFormat", {0, 0, 1, 1}, kNone, kNoImage},
+                    RefusedCrop{"FourBit", {0, 0, 1, 1}, Gdiplus::PixelFormat4bppIndexed, kNot8Or32},
+                    RefusedCrop{"TwentyFourBit", {0, 0, 1, 1}, Gdiplus::PixelFormat24bppRGB, kNot8Or32},
+                    RefusedCrop{"ThirtyTwoBitRgb", {0, 0, 1, 1}, Gdiplus::PixelFormat32bppRGB, kNot8Or32},
+                    RefusedCrop{"WidestInt", {0, 0, INT_MAX, 1}, k32, kCreateFailed},
+                    RefusedCrop{"TallestInt", {0, INT_MIN, 1, -1}, k8, kCreateFailed}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ImageCropTest, AResultBeyondTheMemoryCapIsACreationFailure) {

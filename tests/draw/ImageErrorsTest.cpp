@@ -55,11 +55,8 @@ const TableRow kSystemRows[] = {
 };
 
 const TableRow kUserRows[] = {
-    {101, u"Unexpected image file format."},
-    {102, u"Non-indexed image."},
-    {103, u"Incorrect act file data."},
-    {104, u"There is no image file."},
-    {105, u"Fail to save file."},
+    {101, u"Unexpected image file format."}, {102, u"Non-indexed image."}, {103, u"Incorrect act file data."},
+    {104, u"There is no image file."},       {105, u"Fail to save file."},
 };
 
 void ExpectImageOrigin(const Error_cl& error, int line, const std::u16string& remark) {

@@ -54,21 +54,22 @@ TEST_P(RefusedFileTest, RaisesAUserErrorWithThePathAndEmptiesTheHolder) {
 const std::u16string kNoImageFile = u"There is no image file.";
 const std::u16string kUnexpectedFormat = u"Unexpected image file format.";
 
-INSTANTIATE_TEST_SUITE_P(Draw, RefusedFileTest,
-    testing::Values(
-        RefusedFile{"Missing", [](const fs::path&) {}, kNoImageFile},
-        RefusedFile{"Directory", [](const fs::path& path) { fs::create_directory(path); }, kNoImageFile},
-        RefusedFile{"TextFile", [](const fs::path& path) { test_support::WriteFileText(path, "not an image"); },
-                    kUnexpectedFormat},
-        RefusedFile{"EmptyFile", [](const fs::path& path) { test_support::WriteFileText(path, ""); },
-                    kUnexpectedFormat},
-        RefusedFile{"TruncatedBmp",
-                    [](const fs::path& path) {
-                      auto bytes = BmpFile(4, 4, 24, Pixels(48, 9));
-                      bytes.resize(bytes.size() - 20);
-                      test_support::WriteFileBytes(path, bytes);
-                    },
-                    kUnexpectedFormat}),
+INSTANTIATE_TEST_SUITE_P(
+    Draw, RefusedFileTest,
+    testing::Values(RefusedFile{"Missing", [](const fs::path&) {}, kNoImageFile},
+                    RefusedFile{"Directory", [](const fs::path& path) { fs::create_directory(path); }, kNoImageFile},
+                    RefusedFile{"TextFile",
+                                [](const fs::path& path) { test_support::WriteFileText(path, "not an image"); },
+                                kUnexpectedFormat},
+                    RefusedFile{"EmptyFile", [](const fs::path& path) { test_support::WriteFileText(path, ""); },
+                                kUnexpectedFormat},
+                    RefusedFile{"TruncatedBmp",
+                                [](const fs::path& path) {
+                                  auto bytes = BmpFile(4, 4, 24, Pixels(48, 9));
+                                  bytes.resize(bytes.size() - 20);
+                                  test_support::WriteFileBytes(path, bytes);
+                                },
+                                kUnexpectedFormat}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct UnacceptedFormat {

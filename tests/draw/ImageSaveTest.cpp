@@ -46,7 +46,8 @@ TEST_P(FindEncoderTest, ChoosesTheFirstEncoderListingTheExtension) {
   EXPECT_TRUE(found == expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Draw, FindEncoderTest,
+INSTANTIATE_TEST_SUITE_P(
+    Draw, FindEncoderTest,
     testing::Values(ExtensionCase{"jpg", u".jpg", u"image/jpeg"}, ExtensionCase{"JPG", u".JPG", u"image/jpeg"},
                     ExtensionCase{"Jpg", u".Jpg", u"image/jpeg"}, ExtensionCase{"jpeg", u".jpeg", u"image/jpeg"},
                     ExtensionCase{"jfif", u".jfif", u"image/jpeg"}, ExtensionCase{"bmp", u".bmp", u"image/bmp"},

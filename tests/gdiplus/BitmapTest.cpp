@@ -56,8 +56,7 @@ class BitmapCreationLimits : public WithEngine, public ::testing::WithParamInter
 TEST_P(BitmapCreationLimits, FailWithAStatusAndNoBitmap) {
   const BadCreation& bad = GetParam();
   GpBitmap* bitmap = reinterpret_cast<GpBitmap*>(&bitmap);  // must be cleared
-  EXPECT_EQ(GdipCreateBitmapFromScan0(bad.width, bad.height, bad.stride, bad.format, nullptr, &bitmap),
-            bad.expected);
+  EXPECT_EQ(GdipCreateBitmapFromScan0(bad.width, bad.height, bad.stride, bad.format, nullptr, &bitmap), bad.expected);
   EXPECT_EQ(bitmap, nullptr);
 }
 

@@ -79,20 +79,14 @@ TEST_P(OwnFormatLocks, WrittenPixelsReadBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, OwnFormatLocks,
-    ::testing::Values(FormatCase{"Indexed1", PixelFormat1bppIndexed, 33, 8},
-                      FormatCase{"Indexed4", PixelFormat4bppIndexed, 9, 8},
-                      FormatCase{"Indexed8", PixelFormat8bppIndexed, 5, 8},
-                      FormatCase{"Gray16", PixelFormat16bppGrayScale, 3, 8},
-                      FormatCase{"Rgb555", PixelFormat16bppRGB555, 3, 8},
-                      FormatCase{"Rgb565", PixelFormat16bppRGB565, 2, 4},
-                      FormatCase{"Argb1555", PixelFormat16bppARGB1555, 3, 8},
-                      FormatCase{"Rgb24", PixelFormat24bppRGB, 5, 16},
-                      FormatCase{"Rgb32", PixelFormat32bppRGB, 3, 12},
-                      FormatCase{"Argb32", PixelFormat32bppARGB, 3, 12},
-                      FormatCase{"Pargb32", PixelFormat32bppPARGB, 3, 12},
-                      FormatCase{"Rgb48", PixelFormat48bppRGB, 3, 20},
-                      FormatCase{"Argb64", PixelFormat64bppARGB, 3, 24},
-                      FormatCase{"Pargb64", PixelFormat64bppPARGB, 1, 8}),
+    ::testing::Values(
+        FormatCase{"Indexed1", PixelFormat1bppIndexed, 33, 8}, FormatCase{"Indexed4", PixelFormat4bppIndexed, 9, 8},
+        FormatCase{"Indexed8", PixelFormat8bppIndexed, 5, 8}, FormatCase{"Gray16", PixelFormat16bppGrayScale, 3, 8},
+        FormatCase{"Rgb555", PixelFormat16bppRGB555, 3, 8}, FormatCase{"Rgb565", PixelFormat16bppRGB565, 2, 4},
+        FormatCase{"Argb1555", PixelFormat16bppARGB1555, 3, 8}, FormatCase{"Rgb24", PixelFormat24bppRGB, 5, 16},
+        FormatCase{"Rgb32", PixelFormat32bppRGB, 3, 12}, FormatCase{"Argb32", PixelFormat32bppARGB, 3, 12},
+        FormatCase{"Pargb32", PixelFormat32bppPARGB, 3, 12}, FormatCase{"Rgb48", PixelFormat48bppRGB, 3, 20},
+        FormatCase{"Argb64", PixelFormat64bppARGB, 3, 24}, FormatCase{"Pargb64", PixelFormat64bppPARGB, 1, 8}),
     [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
 
 class Locks : public WithEngine {};
@@ -150,7 +144,7 @@ TEST_F(Locks, ARectangleLocksItsOwnPart) {
   ASSERT_EQ(GdipBitmapLockBits(bitmap.Get(), &rect, ImageLockModeRead, PixelFormat24bppRGB, &direct), Ok);
   EXPECT_EQ(direct.Width, 3u);
   EXPECT_EQ(direct.Height, 2u);
-  EXPECT_EQ(static_cast<const BYTE*>(direct.Scan0)[0], 10 * 1 + 2);            // blue of pixel (2, 1)
+  EXPECT_EQ(static_cast<const BYTE*>(direct.Scan0)[0], 10 * 1 + 2);              // blue of pixel (2, 1)
   EXPECT_EQ(static_cast<const BYTE*>(direct.Scan0)[direct.Stride], 10 * 2 + 2);  // blue of pixel (2, 2)
   ASSERT_EQ(GdipBitmapUnlockBits(bitmap.Get(), &direct), Ok);
 
@@ -176,8 +170,7 @@ TEST_F(Locks, RectanglesOutsideTheImageAreRefused) {
   // A 4-bit row that would start in the middle of a byte.
   TestBitmap nibbles(4, 4, PixelFormat4bppIndexed);
   const GpRect odd{1, 0, 2, 1};
-  EXPECT_EQ(GdipBitmapLockBits(nibbles.Get(), &odd, ImageLockModeRead, PixelFormat4bppIndexed, &data),
-            NotImplemented);
+  EXPECT_EQ(GdipBitmapLockBits(nibbles.Get(), &odd, ImageLockModeRead, PixelFormat4bppIndexed, &data), NotImplemented);
 }
 
 TEST_F(Locks, ASecondLockFailsUntilTheFirstEnds) {
@@ -185,10 +178,8 @@ TEST_F(Locks, ASecondLockFailsUntilTheFirstEnds) {
   BitmapData first{};
   ASSERT_EQ(GdipBitmapLockBits(bitmap.Get(), nullptr, ImageLockModeRead, PixelFormat32bppRGB, &first), Ok);
   BitmapData second{};
-  EXPECT_EQ(GdipBitmapLockBits(bitmap.Get(), nullptr, ImageLockModeRead, PixelFormat24bppRGB, &second),
-            WrongState);
-  EXPECT_EQ(GdipBitmapLockBits(bitmap.Get(), nullptr, ImageLockModeRead, PixelFormat32bppRGB, &second),
-            WrongState);
+  EXPECT_EQ(GdipBitmapLockBits(bitmap.Get(), nullptr, ImageLockModeRead, PixelFormat24bppRGB, &second), WrongState);
+  EXPECT_EQ(GdipBitmapLockBits(bitmap.Get(), nullptr, ImageLockModeRead, PixelFormat32bppRGB, &second), WrongState);
   ASSERT_EQ(GdipBitmapUnlockBits(bitmap.Get(), &first), Ok);
   EXPECT_EQ(GdipBitmapLockBits(bitmap.Get(), nullptr, ImageLockModeRead, PixelFormat24bppRGB, &second), Ok);
   EXPECT_EQ(GdipBitmapUnlockBits(bitmap.Get(), &second), Ok);

@@ -23,7 +23,9 @@ struct PaletteBuffer {
 
 class Palettes : public gdiplus_test::WithEngine {
  protected:
-  void SetUp() override { ASSERT_EQ(GdipCreateBitmapFromScan0(4, 4, 0, PixelFormat8bppIndexed, nullptr, &bitmap_), Ok); }
+  void SetUp() override {
+    ASSERT_EQ(GdipCreateBitmapFromScan0(4, 4, 0, PixelFormat8bppIndexed, nullptr, &bitmap_), Ok);
+  }
   void TearDown() override { GdipDisposeImage(bitmap_); }
 
   INT PaletteSize() {

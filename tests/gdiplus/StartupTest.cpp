@@ -93,77 +93,79 @@ TEST_P(CallsBeforeStartup, AnswerNotInitialized) {
 GpBitmap* const kNoBitmap = nullptr;
 GpImage* const kNoImage = nullptr;
 
-INSTANTIATE_TEST_SUITE_P(
-    Stopped, CallsBeforeStartup,
-    ::testing::Values(
-        StoppedCall{"CreateFromScan0",
-                    [] {
-                      GpBitmap* bitmap = nullptr;
-                      return GdipCreateBitmapFromScan0(4, 4, 0, PixelFormat32bppARGB, nullptr, &bitmap);
-                    }},
-        StoppedCall{"CreateFromFile",
-                    [] {
-                      GpBitmap* bitmap = nullptr;
-                      return GdipCreateBitmapFromFile(u"/nonexistent.bmp", &bitmap);
-                    }},
-        StoppedCall{"Dispose", [] { return GdipDisposeImage(kNoImage); }},
-        StoppedCall{"PixelFormat",
-                    [] {
-                      PixelFormat format = 0;
-                      return GdipGetImagePixelFormat(kNoImage, &format);
-                    }},
-        StoppedCall{"Width",
-                    [] {
-                      UINT width = 0;
-                      return GdipGetImageWidth(kNoImage, &width);
-                    }},
-        StoppedCall{"Height",
-                    [] {
-                      UINT height = 0;
-                      return GdipGetImageHeight(kNoImage, &height);
-                    }},
-        StoppedCall{"Lock",
-                    [] {
-                      BitmapData data{};
-                      return GdipBitmapLockBits(kNoBitmap, nullptr, ImageLockModeRead, PixelFormat32bppARGB, &data);
-                    }},
-        StoppedCall{"Unlock",
-                    [] {
-                      BitmapData data{};
-                      return GdipBitmapUnlockBits(kNoBitmap, &data);
-                    }},
-        StoppedCall{"PaletteSize",
-                    [] {
-                      INT size = 0;
-                      return GdipGetImagePaletteSize(kNoImage, &size);
-                    }},
-        StoppedCall{"GetPalette",
-                    [] {
-                      ColorPalette palette{};
-                      return GdipGetImagePalette(kNoImage, &palette, sizeof palette);
-                    }},
-        StoppedCall{"SetPalette",
-                    [] {
-                      const ColorPalette palette{};
-                      return GdipSetImagePalette(kNoImage, &palette);
-                    }},
-        StoppedCall{"EncodersSize",
-                    [] {
-                      UINT count = 0;
-                      UINT size = 0;
-                      return GdipGetImageEncodersSize(&count, &size);
-                    }},
-        StoppedCall{"Encoders",
-                    [] {
-                      ImageCodecInfo info[4]{};
-                      return GdipGetImageEncoders(4, sizeof info, info);
-                    }},
-        StoppedCall{"Save",
-                    [] {
-                      const CLSID clsid{};
-                      return GdipSaveImageToFile(kNoImage, u"/tmp/x.bmp", &clsid, nullptr);
-                    }}),
-    [](const ::testing::TestParamInfo<StoppedCall>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Stopped, CallsBeforeStartup,
+                         ::testing::Values(StoppedCall{"CreateFromScan0",
+                                                       [] {
+                                                         GpBitmap* bitmap = nullptr;
+                                                         return GdipCreateBitmapFromScan0(4, 4, 0, PixelFormat32bppARGB,
+                                                                                          nullptr, &bitmap);
+                                                       }},
+                                           StoppedCall{"CreateFromFile",
+                                                       [] {
+                                                         GpBitmap* bitmap = nullptr;
+                                                         return GdipCreateBitmapFromFile(u"/nonexistent.bmp", &bitmap);
+                                                       }},
+                                           StoppedCall{"Dispose", [] { return GdipDisposeImage(kNoImage); }},
+                                           StoppedCall{"PixelFormat",
+                                                       [] {
+                                                         PixelFormat format = 0;
+                                                         return GdipGetImagePixelFormat(kNoImage, &format);
+                                                       }},
+                                           StoppedCall{"Width",
+                                                       [] {
+                                                         UINT width = 0;
+                                                         return GdipGetImageWidth(kNoImage, &width);
+                                                       }},
+                                           StoppedCall{"Height",
+                                                       [] {
+                                                         UINT height = 0;
+                                                         return GdipGetImageHeight(kNoImage, &height);
+                                                       }},
+                                           StoppedCall{"Lock",
+                                                       [] {
+                                                         BitmapData data{};
+                                                         return GdipBitmapLockBits(kNoBitmap, nullptr,
+                                                                                   ImageLockModeRead,
+                                                                                   PixelFormat32bppARGB, &data);
+                                                       }},
+                                           StoppedCall{"Unlock",
+                                                       [] {
+                                                         BitmapData data{};
+                                                         return GdipBitmapUnlockBits(kNoBitmap, &data);
+                                                       }},
+                                           StoppedCall{"PaletteSize",
+                                                       [] {
+                                                         INT size = 0;
+                                                         return GdipGetImagePaletteSize(kNoImage, &size);
+                                                       }},
+                                           StoppedCall{"GetPalette",
+                                                       [] {
+                                                         ColorPalette palette{};
+                                                         return GdipGetImagePalette(kNoImage, &palette, sizeof palette);
+                                                       }},
+                                           StoppedCall{"SetPalette",
+                                                       [] {
+                                                         const ColorPalette palette{};
+                                                         return GdipSetImagePalette(kNoImage, &palette);
+                                                       }},
+                                           StoppedCall{"EncodersSize",
+                                                       [] {
+                                                         UINT count = 0;
+                                                         UINT size = 0;
+                                                         return GdipGetImageEncodersSize(&count, &size);
+                                                       }},
+                                           StoppedCall{"Encoders",
+                                                       [] {
+                                                         ImageCodecInfo info[4]{};
+                                                         return GdipGetImageEncoders(4, sizeof info, info);
+                                                       }},
+                                           StoppedCall{"Save",
+                                                       [] {
+                                                         const CLSID clsid{};
+                                                         return GdipSaveImageToFile(kNoImage, u"/tmp/x.bmp", &clsid,
+                                                                                    nullptr);
+                                                       }}),
+                         [](const ::testing::TestParamInfo<StoppedCall>& info) { return info.param.name; });
 
 // Images still alive when the last start-up ends go with the engine; their
 // handles are refused afterwards, also once the engine runs again.

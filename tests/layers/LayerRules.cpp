@@ -99,7 +99,8 @@ void CheckFile(const fs::path& root, const fs::path& path, std::vector<Violation
     if (match[1] == "<") {
       for (const Library& library : Libraries()) {
         if (std::regex_match(include, library.header) && !IsBelow(file, library.folder)) {
-          out.push_back({file, line, include, std::string(library.name) + " only below " + std::string(library.folder)});
+          out.push_back(
+              {file, line, include, std::string(library.name) + " only below " + std::string(library.folder)});
         }
       }
       continue;

@@ -33,21 +33,16 @@ constexpr UINT Negative(int value) { return static_cast<UINT>(value); }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ReadDialogIntTest,
-    testing::Values(IntCase{u"", true, FALSE, 0}, IntCase{u"   ", true, FALSE, 0},
-                    IntCase{u"0", true, TRUE, 0}, IntCase{u"42", true, TRUE, 42},
-                    IntCase{u"  17\t ", true, TRUE, 17}, IntCase{u"007", true, TRUE, 7},
+    testing::Values(IntCase{u"", true, FALSE, 0}, IntCase{u"   ", true, FALSE, 0}, IntCase{u"0", true, TRUE, 0},
+                    IntCase{u"42", true, TRUE, 42}, IntCase{u"  17\t ", true, TRUE, 17}, IntCase{u"007", true, TRUE, 7},
                     IntCase{u"-5", true, TRUE, Negative(-5)}, IntCase{u" -5 ", true, TRUE, Negative(-5)},
-                    IntCase{u"-", true, FALSE, 0}, IntCase{u"--5", true, FALSE, 0},
-                    IntCase{u"- 5", true, FALSE, 0}, IntCase{u"+5", true, FALSE, 0},
-                    IntCase{u"5-", true, FALSE, 0}, IntCase{u"1 2", true, FALSE, 0},
+                    IntCase{u"-", true, FALSE, 0}, IntCase{u"--5", true, FALSE, 0}, IntCase{u"- 5", true, FALSE, 0},
+                    IntCase{u"+5", true, FALSE, 0}, IntCase{u"5-", true, FALSE, 0}, IntCase{u"1 2", true, FALSE, 0},
                     IntCase{u"12a", true, FALSE, 0}, IntCase{u"0x10", true, FALSE, 0},
                     IntCase{u"\u0663", true, FALSE, 0}, IntCase{u"\uFF15", true, FALSE, 0},
-                    IntCase{u"2147483647", true, TRUE, 2147483647u},
-                    IntCase{u"2147483648", true, FALSE, 0},
-                    IntCase{u"-2147483648", true, TRUE, 0x80000000u},
-                    IntCase{u"-2147483649", true, FALSE, 0},
-                    IntCase{u"99999999999999999999", true, FALSE, 0},
-                    IntCase{u"4294967295", false, TRUE, 4294967295u},
+                    IntCase{u"2147483647", true, TRUE, 2147483647u}, IntCase{u"2147483648", true, FALSE, 0},
+                    IntCase{u"-2147483648", true, TRUE, 0x80000000u}, IntCase{u"-2147483649", true, FALSE, 0},
+                    IntCase{u"99999999999999999999", true, FALSE, 0}, IntCase{u"4294967295", false, TRUE, 4294967295u},
                     IntCase{u"4294967296", false, FALSE, 0}, IntCase{u"-1", false, FALSE, 0}));
 
 TEST(ReadDialogInt, TakesNoTranslatedFlag) {

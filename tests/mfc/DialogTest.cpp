@@ -114,7 +114,6 @@ struct EndingCase {
 
 void PrintTo(const EndingCase& value, std::ostream* out) { *out << value.name; }
 
-
 class DialogEndingTest : public DialogTest, public testing::WithParamInterface<EndingCase> {};
 
 TEST_P(DialogEndingTest, EndsTheRunAndDestroysTheWindow) {
@@ -129,18 +128,17 @@ TEST_P(DialogEndingTest, EndsTheRunAndDestroysTheWindow) {
   EXPECT_EQ(backend.FindDialog(window), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, DialogEndingTest,
-    testing::Values(
-        EndingCase{"EnterInAField",
-                   [](HeadlessDialog& d) {
-                     d.Type(kField, u"3");
-                     d.PressEnter();
-                   },
-                   IDOK},
-        EndingCase{"Escape", [](HeadlessDialog& d) { d.PressEscape(); }, IDCANCEL},
-        EndingCase{"CloseBox", [](HeadlessDialog& d) { d.ClickCloseBox(); }, IDCANCEL}),
-    [](const testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, DialogEndingTest,
+                         testing::Values(EndingCase{"EnterInAField",
+                                                    [](HeadlessDialog& d) {
+                                                      d.Type(kField, u"3");
+                                                      d.PressEnter();
+                                                    },
+                                                    IDOK},
+                                         EndingCase{"Escape", [](HeadlessDialog& d) { d.PressEscape(); }, IDCANCEL},
+                                         EndingCase{"CloseBox", [](HeadlessDialog& d) { d.ClickCloseBox(); },
+                                                    IDCANCEL}),
+                         [](const testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DialogTest, TheFirstMatchingEntryHandlesTheClickAndEnterOnTheButtonClicksIt) {
   ProbeDialog dialog;

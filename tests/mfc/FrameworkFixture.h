@@ -22,15 +22,20 @@ constexpr int kButton = 12;
 constexpr int kMissingControl = 99;
 
 inline constexpr ui_port::ControlTemplate kProbeControls[] = {
-    {kDisabledField, ui_port::ControlClass::Edit, u"", 5, 5, 40, 12,
-     WS_BORDER | WS_TABSTOP | WS_DISABLED, 0},
+    {kDisabledField, ui_port::ControlClass::Edit, u"", 5, 5, 40, 12, WS_BORDER | WS_TABSTOP | WS_DISABLED, 0},
     {kField, ui_port::ControlClass::Edit, u"", 5, 20, 40, 12, WS_BORDER | WS_TABSTOP | ES_NUMBER, 0},
     {kButton, ui_port::ControlClass::Button, u"go", 5, 35, 40, 14, BS_PUSHBUTTON | WS_TABSTOP, 0},
 };
 
-inline constexpr ui_port::DialogTemplate kProbeTemplate = {
-    u"Probe", 0, 0, 101, 61, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, WS_EX_ACCEPTFILES,
-    {u"MS Shell Dlg", 9, 0, false, 1}, kProbeControls};
+inline constexpr ui_port::DialogTemplate kProbeTemplate = {u"Probe",
+                                                           0,
+                                                           0,
+                                                           101,
+                                                           61,
+                                                           WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
+                                                           WS_EX_ACCEPTFILES,
+                                                           {u"MS Shell Dlg", 9, 0, false, 1},
+                                                           kProbeControls};
 
 inline constexpr mfc_port::DialogResource kProbeDialogs[] = {{kProbeDialogId, &kProbeTemplate}};
 inline constexpr UINT kProbeIcons[] = {kProbeIconId};

@@ -11,8 +11,7 @@ using mfc_test::FrameworkTest;
 
 class ProbeApp : public CWinApp {
  public:
-  explicit ProbeApp(BOOL initResult = FALSE, LPCWSTR name = nullptr)
-      : CWinApp(name), initResult_(initResult) {}
+  explicit ProbeApp(BOOL initResult = FALSE, LPCWSTR name = nullptr) : CWinApp(name), initResult_(initResult) {}
 
   BOOL InitInstance() override {
     calls.push_back("InitInstance");
@@ -91,8 +90,7 @@ TEST_F(WinAppTest, TheRegistryKeyIsOnlyRecorded) {
 
 TEST_F(WinAppTest, IconsComeFromTheResources) {
   ProbeApp app;
-  EXPECT_EQ(win32_port::IconResourceId(app.LoadIcon(mfc_test::kProbeIconId)),
-            static_cast<int>(mfc_test::kProbeIconId));
+  EXPECT_EQ(win32_port::IconResourceId(app.LoadIcon(mfc_test::kProbeIconId)), static_cast<int>(mfc_test::kProbeIconId));
   EXPECT_EQ(app.LoadIcon(mfc_test::kProbeIconId + 1), nullptr);
 }
 

@@ -67,13 +67,11 @@ std::u16string LongPath(std::size_t length) {
 
 INSTANTIATE_TEST_SUITE_P(
     Drops, DragInfoDropTest,
-    testing::Values(
-        DropCase{"Empty", {}},
-        DropCase{"ThreeInShellOrder", {u"/b/2.png", u"/a/1.jpg", u"/c/3.gif"}},
-        DropCase{"FoldersAndOtherExtensions", {u"/home/u/pictures", u"/home/u/notes.txt", u"/x/Y.BMP"}},
-        DropCase{"UnpairedSurrogateFromRawBytes", {u"/tmp/a\xDCFF.png"}},
-        DropCase{"AroundAndPastOneKilounit",
-                 {LongPath(1023), LongPath(1024), LongPath(1025), LongPath(5000)}}),
+    testing::Values(DropCase{"Empty", {}}, DropCase{"ThreeInShellOrder", {u"/b/2.png", u"/a/1.jpg", u"/c/3.gif"}},
+                    DropCase{"FoldersAndOtherExtensions", {u"/home/u/pictures", u"/home/u/notes.txt", u"/x/Y.BMP"}},
+                    DropCase{"UnpairedSurrogateFromRawBytes", {u"/tmp/a\xDCFF.png"}},
+                    DropCase{"AroundAndPastOneKilounit",
+                             {LongPath(1023), LongPath(1024), LongPath(1025), LongPath(5000)}}),
     [](const testing::TestParamInfo<DropCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DragInfoTest, NamesItselfThroughTheListBase) {

@@ -10,8 +10,7 @@ namespace {
 
 // Frees a drop handle made for a test.
 struct DropHandle {
-  explicit DropHandle(const std::vector<std::u16string>& paths)
-      : handle(win32_port::MakeDropHandle(paths)) {}
+  explicit DropHandle(const std::vector<std::u16string>& paths) : handle(win32_port::MakeDropHandle(paths)) {}
   ~DropHandle() { DragFinish(handle); }
   DropHandle(const DropHandle&) = delete;
   DropHandle& operator=(const DropHandle&) = delete;
@@ -54,8 +53,8 @@ TEST_P(Shell32ReadTest, CopiesWhatFitsWithANul) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, Shell32ReadTest,
                          testing::Values(ReadCase{64, 10, u"/tmp/é.png"}, ReadCase{11, 10, u"/tmp/é.png"},
-                                         ReadCase{10, 9, u"/tmp/é.pn"}, ReadCase{2, 1, u"/"},
-                                         ReadCase{1, 0, u""}, ReadCase{0, 0, u""}),
+                                         ReadCase{10, 9, u"/tmp/é.pn"}, ReadCase{2, 1, u"/"}, ReadCase{1, 0, u""},
+                                         ReadCase{0, 0, u""}),
                          [](const testing::TestParamInfo<ReadCase>& info) {
                            return "Size" + std::to_string(info.param.size);
                          });

@@ -37,10 +37,9 @@ constexpr ui_port::ControlTemplate kControls[] = {
 constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
 constexpr ui_port::DialogFont kFont = {u"MS Shell Dlg", 9, 0, false, 1};
 
-constexpr ui_port::DialogTemplate kAcceptingDialog = {
-    u"Test", 0, 0, 120, 60, kDialogStyle, WS_EX_ACCEPTFILES, kFont, kControls};
-constexpr ui_port::DialogTemplate kRefusingDialog = {
-    u"Test", 0, 0, 120, 60, kDialogStyle, 0, kFont, kControls};
+constexpr ui_port::DialogTemplate kAcceptingDialog = {u"Test",           0,     0,        120, 60, kDialogStyle,
+                                                      WS_EX_ACCEPTFILES, kFont, kControls};
+constexpr ui_port::DialogTemplate kRefusingDialog = {u"Test", 0, 0, 120, 60, kDialogStyle, 0, kFont, kControls};
 
 struct Received {
   UINT message;
@@ -91,8 +90,7 @@ class RecordingProcedure final : public win32_port::WindowProcedure {
 class HeadlessBackendTest : public testing::Test {
  protected:
   // Runs a dialog of this template with the driver; returns the run's result.
-  INT_PTR Run(const ui_port::DialogTemplate& dialogTemplate,
-              const HeadlessBackend::ModalDriver& driver) {
+  INT_PTR Run(const ui_port::DialogTemplate& dialogTemplate, const HeadlessBackend::ModalDriver& driver) {
     HWND dialog = backend.CreateDialogWindow(dialogTemplate, nullptr, procedure);
     backend.SetModalDriver(driver);
     const INT_PTR result = backend.RunModal(dialog);

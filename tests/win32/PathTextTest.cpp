@@ -21,17 +21,16 @@ TEST_P(PathTextTest, ConvertsBothWaysLosslessly) {
   EXPECT_EQ(WideToPathBytes(c.wide), c.bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, PathTextTest,
-    testing::Values(PathCase{"Ascii", "/tmp/a.png", u"/tmp/a.png"},
-                    PathCase{"Chinese", "/图片/顶.jpg", u"/图片/顶.jpg"},
-                    PathCase{"Astral", "\xF0\x9F\x98\x80.gif", u"\U0001F600.gif"},
-                    PathCase{"LatinOneByte", "caf\xE9.bmp", u"caf\xDCE9.bmp"},
-                    PathCase{"LoneContinuation", "\x80", u"\xDC80"},
-                    PathCase{"Overlong", "\xC0\xAF", u"\xDCC0\xDCAF"},
-                    PathCase{"EncodedSurrogate", "\xED\xA0\x80", u"\xDCED\xDCA0\xDC80"},
-                    PathCase{"CutSequence", "a\xE4\xB8", u"a\xDCE4\xDCB8"}),
-    [](const testing::TestParamInfo<PathCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Paths, PathTextTest,
+                         testing::Values(PathCase{"Ascii", "/tmp/a.png", u"/tmp/a.png"},
+                                         PathCase{"Chinese", "/图片/顶.jpg", u"/图片/顶.jpg"},
+                                         PathCase{"Astral", "\xF0\x9F\x98\x80.gif", u"\U0001F600.gif"},
+                                         PathCase{"LatinOneByte", "caf\xE9.bmp", u"caf\xDCE9.bmp"},
+                                         PathCase{"LoneContinuation", "\x80", u"\xDC80"},
+                                         PathCase{"Overlong", "\xC0\xAF", u"\xDCC0\xDCAF"},
+                                         PathCase{"EncodedSurrogate", "\xED\xA0\x80", u"\xDCED\xDCA0\xDC80"},
+                                         PathCase{"CutSequence", "a\xE4\xB8", u"a\xDCE4\xDCB8"}),
+                         [](const testing::TestParamInfo<PathCase>& info) { return info.param.name; });
 
 TEST(PathTextTest, EveryByteSurvivesTheRoundTrip) {
   std::string all;

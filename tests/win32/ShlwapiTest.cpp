@@ -22,14 +22,11 @@ TEST_P(PathFindExtensionTest, FindsTheLastComponentsExtension) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, PathFindExtensionTest,
-                         testing::Values(ExtensionCase{u"/a/b/photo.JPG", u".JPG"},
-                                         ExtensionCase{u"*.JPEG", u".JPEG"},
+                         testing::Values(ExtensionCase{u"/a/b/photo.JPG", u".JPG"}, ExtensionCase{u"*.JPEG", u".JPEG"},
                                          ExtensionCase{u"archive.png.zip", u".zip"},
                                          ExtensionCase{u"/pics.gif/photo", u""},
-                                         ExtensionCase{u"D:\\pics.gif\\photo", u""},
-                                         ExtensionCase{u"noext", u""},
-                                         ExtensionCase{u"trailing.", u"."},
-                                         ExtensionCase{u"", u""}),
+                                         ExtensionCase{u"D:\\pics.gif\\photo", u""}, ExtensionCase{u"noext", u""},
+                                         ExtensionCase{u"trailing.", u"."}, ExtensionCase{u"", u""}),
                          [](const testing::TestParamInfo<ExtensionCase>& info) { return std::to_string(info.index); });
 
 }  // namespace

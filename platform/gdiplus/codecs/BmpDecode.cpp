@@ -17,10 +17,10 @@ using bmp::ChannelMasks;
 
 // How the stored pixels reach the bitmap.
 enum class PixelPath {
-  Copy,        // rows copied as they are
-  RgbFill,     // 32-bit rows copied, the fourth byte set to 255
-  Masked,      // 32-bit pixels taken apart by their bit-field masks
-  Rle,         // run-length coded indices
+  Copy,     // rows copied as they are
+  RgbFill,  // 32-bit rows copied, the fourth byte set to 255
+  Masked,   // 32-bit pixels taken apart by their bit-field masks
+  Rle,      // run-length coded indices
 };
 
 struct PixelPlan {
@@ -142,8 +142,8 @@ struct Channels {
 Status MakeChannels(const ChannelMasks& masks, Channels& channels) {
   const bool disjoint = (masks.red & masks.green) == 0 && (masks.red & masks.blue) == 0 &&
                         (masks.green & masks.blue) == 0 && ((masks.red | masks.green | masks.blue) & masks.alpha) == 0;
-  const bool valid = channels.red.Set(masks.red) && channels.green.Set(masks.green) &&
-                     channels.blue.Set(masks.blue) && channels.alpha.Set(masks.alpha);
+  const bool valid = channels.red.Set(masks.red) && channels.green.Set(masks.green) && channels.blue.Set(masks.blue) &&
+                     channels.alpha.Set(masks.alpha);
   return disjoint && valid ? Ok : UnknownImageFormat;
 }
 

@@ -20,8 +20,8 @@ struct ChannelMasks {
 struct BmpInfo {
   std::uint32_t headerSize = 0;
   INT width = 0;
-  INT height = 0;         // rows, always positive
-  bool topDown = false;   // the first stored row is the top row
+  INT height = 0;        // rows, always positive
+  bool topDown = false;  // the first stored row is the top row
   unsigned bitCount = 0;
   std::uint32_t compression = 0;
   bool hasMasks = false;  // masks were given (bit-field compression)

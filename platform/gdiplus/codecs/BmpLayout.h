@@ -11,12 +11,12 @@
 namespace Gdiplus::codecs::bmp {
 
 constexpr std::size_t kFileHeaderSize = 14;
-constexpr std::uint32_t kCoreHeaderSize = 12;         // OS/2 1.x
-constexpr std::uint32_t kOs2ShortHeaderSize = 16;     // OS/2 2.x, cut short
+constexpr std::uint32_t kCoreHeaderSize = 12;      // OS/2 1.x
+constexpr std::uint32_t kOs2ShortHeaderSize = 16;  // OS/2 2.x, cut short
 constexpr std::uint32_t kInfoHeaderSize = 40;
-constexpr std::uint32_t kV2HeaderSize = 52;           // colour masks
-constexpr std::uint32_t kV3HeaderSize = 56;           // and an alpha mask
-constexpr std::uint32_t kOs2HeaderSize = 64;          // OS/2 2.x, whole
+constexpr std::uint32_t kV2HeaderSize = 52;   // colour masks
+constexpr std::uint32_t kV3HeaderSize = 56;   // and an alpha mask
+constexpr std::uint32_t kOs2HeaderSize = 64;  // OS/2 2.x, whole
 constexpr std::uint32_t kV4HeaderSize = 108;
 constexpr std::uint32_t kV5HeaderSize = 124;
 
@@ -42,9 +42,7 @@ constexpr std::int64_t RowBytes(std::int64_t width, unsigned bitsPerPixel) {
   return ((width * bitsPerPixel + 31) / 32) * 4;
 }
 
-inline std::uint16_t ReadU16(const BYTE* at) {
-  return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
-}
+inline std::uint16_t ReadU16(const BYTE* at) { return static_cast<std::uint16_t>(at[0] | (at[1] << 8)); }
 
 inline std::uint32_t ReadU32(const BYTE* at) {
   return static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 8) |

@@ -102,7 +102,8 @@ IndexedFrame FrameOfIndexed(const GpBitmap& bitmap) {
   if (frame.palette.size() <= largest) frame.palette.resize(largest + 1u, 0xFF000000u);
   const auto transparent =
       std::find_if(frame.palette.begin(), frame.palette.end(), [](ARGB colour) { return (colour >> 24) == 0; });
-  if (transparent != frame.palette.end()) frame.transparentIndex = static_cast<int>(transparent - frame.palette.begin());
+  if (transparent != frame.palette.end())
+    frame.transparentIndex = static_cast<int>(transparent - frame.palette.begin());
   frame.fillRow = [&bitmap](INT y, GifPixelType* line) {
     std::copy(bitmap.Row(y), bitmap.Row(y) + bitmap.Width(), line);
   };
@@ -114,8 +115,8 @@ IndexedFrame FrameOfArgb(const GpBitmap& bitmap, const gif::ArgbPalette& palette
   frame.fillRow = [&bitmap, &palette](INT y, GifPixelType* line) {
     const BYTE* pixel = bitmap.Row(y);
     for (INT x = 0; x < bitmap.Width(); ++x, pixel += 4) {
-      line[x] = palette.IndexOf(static_cast<ARGB>(pixel[0] | (pixel[1] << 8) | (pixel[2] << 16) |
-                                                  (ARGB{pixel[3]} << 24)));
+      line[x] =
+          palette.IndexOf(static_cast<ARGB>(pixel[0] | (pixel[1] << 8) | (pixel[2] << 16) | (ARGB{pixel[3]} << 24)));
     }
   };
   return frame;

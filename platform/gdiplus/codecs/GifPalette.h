@@ -35,7 +35,7 @@ class ArgbPalette {
   int transparentIndex_ = -1;
   bool exact_ = false;
   std::vector<std::pair<ARGB, BYTE>> exactIndex_;  // sorted by colour
-  std::vector<BYTE> binIndex_;                      // by 15-bit colour bin
+  std::vector<BYTE> binIndex_;                     // by 15-bit colour bin
 };
 
 }  // namespace Gdiplus::codecs::gif

@@ -16,9 +16,7 @@ constexpr ARGB OpaqueGray(BYTE level) { return kOpaqueBlack | (ARGB{level} << 16
 
 // The gray level of sample value index at the depth: evenly spaced from 0 to
 // 255, as PNG scales samples (exact for depths 1, 2, 4 and 8).
-constexpr BYTE GrayLevel(unsigned index, int depth) {
-  return static_cast<BYTE>(index * 255u / ((1u << depth) - 1u));
-}
+constexpr BYTE GrayLevel(unsigned index, int depth) { return static_cast<BYTE>(index * 255u / ((1u << depth) - 1u)); }
 
 // The 2^depth opaque grays for samples of depth bits (1, 2, 4 or 8).
 std::vector<ARGB> GrayRampPalette(int depth);

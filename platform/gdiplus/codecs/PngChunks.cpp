@@ -40,11 +40,16 @@ void PngFileWriter::Chunk(const char (&type)[5], std::span<const BYTE> data) {
 
 void PngFileWriter::Header(const PngHeader& header) {
   const BYTE data[13] = {
-      static_cast<BYTE>(header.width >> 24),  static_cast<BYTE>(header.width >> 16),
-      static_cast<BYTE>(header.width >> 8),   static_cast<BYTE>(header.width),
-      static_cast<BYTE>(header.height >> 24), static_cast<BYTE>(header.height >> 16),
-      static_cast<BYTE>(header.height >> 8),  static_cast<BYTE>(header.height),
-      header.bitDepth,                        static_cast<BYTE>(header.colourType),
+      static_cast<BYTE>(header.width >> 24),
+      static_cast<BYTE>(header.width >> 16),
+      static_cast<BYTE>(header.width >> 8),
+      static_cast<BYTE>(header.width),
+      static_cast<BYTE>(header.height >> 24),
+      static_cast<BYTE>(header.height >> 16),
+      static_cast<BYTE>(header.height >> 8),
+      static_cast<BYTE>(header.height),
+      header.bitDepth,
+      static_cast<BYTE>(header.colourType),
       0,  // deflate
       0,  // adaptive filtering
       0,  // not interlaced

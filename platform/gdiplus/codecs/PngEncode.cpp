@@ -51,12 +51,14 @@ IndexedPlan PlanIndexed(const GpBitmap& bitmap) {
   plan.header.width = static_cast<std::uint32_t>(bitmap.Width());
   plan.header.height = static_cast<std::uint32_t>(bitmap.Height());
   const std::vector<ARGB>& source = bitmap.Palette();
-  plan.palette.assign(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(source.size(), 256)));
+  plan.palette.assign(source.begin(),
+                      source.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(source.size(), 256)));
   const std::size_t needed = std::size_t{LargestIndexUsed(bitmap)} + 1;
   if (plan.palette.size() < needed) plan.palette.resize(needed, kOpaqueBlack);
 
   if (const int rampDepth = GrayRampDepth(plan.palette); rampDepth != 0) {
-    const auto opaque = std::count_if(plan.palette.begin(), plan.palette.end(), [](ARGB e) { return AlphaOf(e) == 255; });
+    const auto opaque =
+        std::count_if(plan.palette.begin(), plan.palette.end(), [](ARGB e) { return AlphaOf(e) == 255; });
     const auto clear = std::find_if(plan.palette.begin(), plan.palette.end(), [](ARGB e) { return AlphaOf(e) == 0; });
     const auto entries = static_cast<std::ptrdiff_t>(plan.palette.size());
     if (opaque == entries || (opaque == entries - 1 && clear != plan.palette.end())) {
@@ -179,7 +181,8 @@ Status EncodeIndexed(const GpBitmap& bitmap, std::vector<BYTE>& out) {
     AdaptiveRowFilter filter(width, 1);
     const std::vector<BYTE> zeros(width, 0);
     for (INT y = 0; y < bitmap.Height(); ++y) {
-      filter.Filter(bitmap.Row(y), y == 0 ? zeros.data() : bitmap.Row(y - 1), scanlines.Line(static_cast<std::size_t>(y)));
+      filter.Filter(bitmap.Row(y), y == 0 ? zeros.data() : bitmap.Row(y - 1),
+                    scanlines.Line(static_cast<std::size_t>(y)));
     }
   } else {
     for (INT y = 0; y < bitmap.Height(); ++y) {

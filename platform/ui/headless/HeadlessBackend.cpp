@@ -10,7 +10,6 @@ namespace ui_port {
 
 namespace {
 
-
 std::u16string TextOf(LPCWSTR text) { return text != nullptr ? std::u16string(text) : u""; }
 
 }  // namespace

@@ -24,19 +24,17 @@ bool IsDigit(char16_t unit) { return unit >= u'0' && unit <= u'9'; }
 
 }  // namespace
 
-HeadlessDialog::HeadlessDialog(HeadlessBackend& backend, const DialogTemplate& dialogTemplate,
-                               HWND owner, win32_port::WindowProcedure& procedure)
+HeadlessDialog::HeadlessDialog(HeadlessBackend& backend, const DialogTemplate& dialogTemplate, HWND owner,
+                               win32_port::WindowProcedure& procedure)
     : backend_(backend),
       template_(dialogTemplate),
       owner_(owner),
       procedure_(procedure),
-      frame_{this, nullptr, std::u16string(dialogTemplate.caption),
-             (dialogTemplate.style & WS_DISABLED) == 0,
+      frame_{this, nullptr, std::u16string(dialogTemplate.caption), (dialogTemplate.style & WS_DISABLED) == 0,
              RECT{0, 0, ToPixelsX(dialogTemplate.cx), ToPixelsY(dialogTemplate.cy)}} {
   for (const ControlTemplate& control : dialogTemplate.controls) {
     controls_.push_back(std::make_unique<Window>(Window{this, &control, std::u16string(control.text),
-                                                        (control.style & WS_DISABLED) == 0,
-                                                        ControlRect(control)}));
+                                                        (control.style & WS_DISABLED) == 0, ControlRect(control)}));
   }
 }
 
@@ -92,8 +90,7 @@ HICON HeadlessDialog::Icon(WPARAM which) const { return which == ICON_BIG ? bigI
 bool HeadlessDialog::Live() const { return !ended_; }
 
 void HeadlessDialog::SendCommand(WORD id, HWND control) {
-  backend_.SendMessage(Handle(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                       reinterpret_cast<LPARAM>(control));
+  backend_.SendMessage(Handle(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(control));
 }
 
 void HeadlessDialog::DropFiles(const std::vector<std::u16string>& paths) {
@@ -104,8 +101,7 @@ void HeadlessDialog::DropFiles(const std::vector<std::u16string>& paths) {
 
 void HeadlessDialog::Click(int id) {
   Window* button = FindControl(id);
-  if (!Live() || button == nullptr || button->control->controlClass != ControlClass::Button ||
-      !button->enabled) {
+  if (!Live() || button == nullptr || button->control->controlClass != ControlClass::Button || !button->enabled) {
     return;
   }
   backend_.SetFocus(HandleOf(*button));
@@ -114,8 +110,7 @@ void HeadlessDialog::Click(int id) {
 
 HeadlessDialog::Window* HeadlessDialog::EditableField(int id) {
   Window* field = FindControl(id);
-  if (!Live() || field == nullptr || field->control->controlClass != ControlClass::Edit ||
-      !field->enabled) {
+  if (!Live() || field == nullptr || field->control->controlClass != ControlClass::Edit || !field->enabled) {
     return nullptr;
   }
   backend_.SetFocus(HandleOf(*field));
@@ -158,8 +153,8 @@ void HeadlessDialog::PressTab() {
 void HeadlessDialog::PressEnter() {
   if (!Live()) return;
   Window* focused = FindWindow(backend_.FocusedWindow());
-  if (focused != nullptr && focused->control != nullptr &&
-      focused->control->controlClass == ControlClass::Button && focused->enabled) {
+  if (focused != nullptr && focused->control != nullptr && focused->control->controlClass == ControlClass::Button &&
+      focused->enabled) {
     SendCommand(static_cast<WORD>(focused->control->id), HandleOf(*focused));
     return;
   }

@@ -40,7 +40,7 @@ class HeadlessDialog {
   std::u16string Title() const;
   std::u16string Text(int id) const;
   bool IsEnabled(int id) const;
-  int FocusedControlId() const;  // 0 when no control of this dialog has the focus
+  int FocusedControlId() const;    // 0 when no control of this dialog has the focus
   HICON Icon(WPARAM which) const;  // ICON_BIG or ICON_SMALL
   bool IsShown() const { return shown_; }
   bool HasEnded() const { return ended_; }

@@ -12,9 +12,7 @@ constexpr int kLightestWeight = 1;
 constexpr int kHeaviestWeight = 1000;
 
 // Used when a font reports no average width.
-QString LatinAlphabet() {
-  return QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
-}
+QString LatinAlphabet() { return QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"); }
 
 }  // namespace
 
@@ -35,8 +33,7 @@ DialogBaseUnits BaseUnitsOf(const QFont& font) {
     const QString alphabet = LatinAlphabet();
     averageWidth = (metrics.horizontalAdvance(alphabet) + alphabet.size() / 2) / alphabet.size();
   }
-  return DialogBaseUnits{averageWidth > 0 ? averageWidth : 1,
-                         metrics.height() > 0 ? metrics.height() : 1};
+  return DialogBaseUnits{averageWidth > 0 ? averageWidth : 1, metrics.height() > 0 ? metrics.height() : 1};
 }
 
 }  // namespace ui_qt

@@ -22,8 +22,8 @@ const QString& UriListFormat() {
 
 Qt::WindowFlags DialogWindowFlags(bool owned) {
   // A caption with a close box and nothing to minimise, maximise or resize.
-  return (owned ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
+  return (owned ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+         Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
 }
 
 // Files are only ever copied onto the dialog: a drop that the source took

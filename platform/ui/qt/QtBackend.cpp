@@ -21,15 +21,13 @@ constexpr std::uintptr_t kFirstHandle = 0x100000;
 // destroyed during its own loop once the loop has returned.
 class RunningDialog {
  public:
-  RunningDialog(QtDialog& dialog, std::vector<QtDialog*>& running,
-                std::vector<std::unique_ptr<QtDialog>>& retired)
+  RunningDialog(QtDialog& dialog, std::vector<QtDialog*>& running, std::vector<std::unique_ptr<QtDialog>>& retired)
       : dialog_(dialog), running_(running), retired_(retired) {
     running_.push_back(&dialog_);
   }
   ~RunningDialog() {
     running_.erase(std::find(running_.begin(), running_.end(), &dialog_));
-    std::erase_if(retired_,
-                  [this](const std::unique_ptr<QtDialog>& d) { return d.get() == &dialog_; });
+    std::erase_if(retired_, [this](const std::unique_ptr<QtDialog>& d) { return d.get() == &dialog_; });
   }
   RunningDialog(const RunningDialog&) = delete;
   RunningDialog& operator=(const RunningDialog&) = delete;
@@ -93,9 +91,8 @@ void QtBackend::DestroyDialogWindow(HWND dialog) {
   std::unique_ptr<QtDialog> destroyed = std::move(found->second);
   dialogs_.erase(found);
   for (const HWND window : destroyed->Handles()) windows_.erase(window);
-  std::erase_if(paintContexts_, [&destroyed](const auto& context) {
-    return destroyed->Widget(context.second->window) != nullptr;
-  });
+  std::erase_if(paintContexts_,
+                [&destroyed](const auto& context) { return destroyed->Widget(context.second->window) != nullptr; });
   if (destroyed->IsRunning()) {
     destroyed->EndModal(-1);
     retiredDialogs_.push_back(std::move(destroyed));
@@ -129,8 +126,7 @@ void QtBackend::EraseWithBackground(HDC dc) {
   const auto found = paintContexts_.find(dc);
   if (found == paintContexts_.end() || found->second->painter == nullptr) return;
   const QWidget* widget = WidgetOf(found->second->window);
-  if (widget != nullptr)
-    found->second->painter->fillRect(widget->rect(), widget->palette().window());
+  if (widget != nullptr) found->second->painter->fillRect(widget->rect(), widget->palette().window());
 }
 
 HWND QtBackend::GetDlgItem(HWND dialog, int id) {
@@ -202,9 +198,7 @@ HWND QtBackend::GetFocus() {
 
 BOOL QtBackend::IsIconic(HWND window) {
   const QtDialog* dialog = DialogOf(window);
-  return dialog != nullptr && window == dialog->Handle() && dialog->Widget(window)->isMinimized()
-             ? TRUE
-             : FALSE;
+  return dialog != nullptr && window == dialog->Handle() && dialog->Widget(window)->isMinimized() ? TRUE : FALSE;
 }
 
 BOOL QtBackend::GetClientRect(HWND window, RECT* rect) {

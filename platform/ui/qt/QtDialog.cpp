@@ -33,16 +33,13 @@ QLabel* CreateLabel(const ui_port::ControlTemplate& control, QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setTextFormat(Qt::PlainText);  // file names are shown, never interpreted
   label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  if (Has(control.exStyle, WS_EX_CLIENTEDGE))
-    label->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+  if (Has(control.exStyle, WS_EX_CLIENTEDGE)) label->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
   return label;
 }
 
 QLineEdit* CreateEdit(const ui_port::ControlTemplate& control, QWidget* parent) {
-  QLineEdit* edit =
-      Has(control.style, ES_NUMBER) ? new DigitsOnlyLineEdit(parent) : new QLineEdit(parent);
-  edit->setAlignment(Has(control.style, ES_CENTER) ? Qt::AlignCenter
-                                                   : Qt::AlignLeft | Qt::AlignVCenter);
+  QLineEdit* edit = Has(control.style, ES_NUMBER) ? new DigitsOnlyLineEdit(parent) : new QLineEdit(parent);
+  edit->setAlignment(Has(control.style, ES_CENTER) ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
   edit->setFrame(Has(control.style, WS_BORDER) || Has(control.exStyle, WS_EX_CLIENTEDGE));
   // Files dropped on a field are dropped on the dialog.
   edit->setAcceptDrops(false);
@@ -59,8 +56,7 @@ QPushButton* CreateButton(QWidget* parent) {
 }  // namespace
 
 QtDialog::QtDialog(HWND handle, const ui_port::DialogTemplate& dialogTemplate, QtDialog* owner,
-                   win32_port::WindowProcedure& procedure, const HandleSource& newHandle,
-                   IconResources& icons)
+                   win32_port::WindowProcedure& procedure, const HandleSource& newHandle, IconResources& icons)
     : handle_(handle),
       procedure_(procedure),
       icons_(icons),
@@ -69,16 +65,13 @@ QtDialog::QtDialog(HWND handle, const ui_port::DialogTemplate& dialogTemplate, Q
                                              Has(dialogTemplate.exStyle, WS_EX_ACCEPTFILES))),
       templateX_(dialogTemplate.x),
       templateY_(dialogTemplate.y) {
-  const QFont font = Has(dialogTemplate.style, DS_SETFONT) ? DialogFontFor(dialogTemplate.font)
-                                                           : QApplication::font();
+  const QFont font = Has(dialogTemplate.style, DS_SETFONT) ? DialogFontFor(dialogTemplate.font) : QApplication::font();
   window_->setFont(font);
   baseUnits_ = BaseUnitsOf(font);
-  window_->setFixedSize(baseUnits_.ToPixelsX(dialogTemplate.cx),
-                        baseUnits_.ToPixelsY(dialogTemplate.cy));
+  window_->setFixedSize(baseUnits_.ToPixelsX(dialogTemplate.cx), baseUnits_.ToPixelsY(dialogTemplate.cy));
   window_->setWindowTitle(ToQString(dialogTemplate.caption));
   // Widgets are created in template order, which makes it the tab order.
-  for (const ui_port::ControlTemplate& control : dialogTemplate.controls)
-    CreateControl(control, newHandle());
+  for (const ui_port::ControlTemplate& control : dialogTemplate.controls) CreateControl(control, newHandle());
 }
 
 QtDialog::~QtDialog() = default;
@@ -99,11 +92,9 @@ void QtDialog::CreateControl(const ui_port::ControlTemplate& control, HWND contr
       QPushButton* button = CreateButton(window_.get());
       isDefaultButton = Has(control.style, BS_DEFPUSHBUTTON);
       button->setDefault(isDefaultButton);
-      QObject::connect(button, &QAbstractButton::clicked, window_.get(),
-                       [this, controlHandle, id = control.id] {
-                         Deliver(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED),
-                                 reinterpret_cast<LPARAM>(controlHandle));
-                       });
+      QObject::connect(button, &QAbstractButton::clicked, window_.get(), [this, controlHandle, id = control.id] {
+        Deliver(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED), reinterpret_cast<LPARAM>(controlHandle));
+      });
       widget = button;
       break;
     }
@@ -112,8 +103,7 @@ void QtDialog::CreateControl(const ui_port::ControlTemplate& control, HWND contr
   widget->setGeometry(baseUnits_.ToPixelsX(control.x), baseUnits_.ToPixelsY(control.y),
                       baseUnits_.ToPixelsX(control.cx), baseUnits_.ToPixelsY(control.cy));
   widget->setEnabled(!Has(control.style, WS_DISABLED));
-  controls_.push_back(
-      Control{controlHandle, control.id, control.controlClass, widget, isDefaultButton});
+  controls_.push_back(Control{controlHandle, control.id, control.controlClass, widget, isDefaultButton});
   SetText(controlHandle, control.text);
 }
 
@@ -124,9 +114,8 @@ std::vector<HWND> QtDialog::Handles() const {
 }
 
 const QtDialog::Control* QtDialog::FindControl(HWND window) const {
-  const auto found =
-      std::find_if(controls_.begin(), controls_.end(),
-                   [window](const Control& control) { return control.handle == window; });
+  const auto found = std::find_if(controls_.begin(), controls_.end(),
+                                  [window](const Control& control) { return control.handle == window; });
   return found != controls_.end() ? &*found : nullptr;
 }
 
@@ -137,8 +126,8 @@ QWidget* QtDialog::Widget(HWND window) const {
 }
 
 HWND QtDialog::ControlWithId(int id) const {
-  const auto found = std::find_if(controls_.begin(), controls_.end(),
-                                  [id](const Control& control) { return control.id == id; });
+  const auto found =
+      std::find_if(controls_.begin(), controls_.end(), [id](const Control& control) { return control.id == id; });
   return found != controls_.end() ? found->handle : nullptr;
 }
 
@@ -150,9 +139,8 @@ int QtDialog::ControlId(HWND window) const {
 HWND QtDialog::HandleOf(const QWidget* widget) const {
   if (widget == nullptr) return nullptr;
   if (widget == window_.get()) return handle_;
-  const auto found =
-      std::find_if(controls_.begin(), controls_.end(),
-                   [widget](const Control& control) { return control.widget == widget; });
+  const auto found = std::find_if(controls_.begin(), controls_.end(),
+                                  [widget](const Control& control) { return control.widget == widget; });
   return found != controls_.end() ? found->handle : nullptr;
 }
 
@@ -165,8 +153,7 @@ LRESULT QtDialog::SetIcon(WPARAM which, HICON icon) {
   const HICON previous = slot;
   slot = icon;
   const HICON shown = bigIcon_ != nullptr ? bigIcon_ : smallIcon_;
-  window_->setWindowIcon(shown != nullptr ? icons_.Icon(win32_port::IconResourceId(shown))
-                                          : QIcon());
+  window_->setWindowIcon(shown != nullptr ? icons_.Icon(win32_port::IconResourceId(shown)) : QIcon());
   return reinterpret_cast<LRESULT>(previous);
 }
 
@@ -239,21 +226,16 @@ void QtDialog::EndModal(INT_PTR result) {
 void QtDialog::PlaceOnScreen() {
   const QWidget* owner = owner_.data();
   const QScreen* screen = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
-  const QRect area = owner != nullptr    ? owner->geometry()
-                     : screen != nullptr ? screen->availableGeometry()
-                                         : QRect();
+  const QRect area = owner != nullptr ? owner->geometry() : screen != nullptr ? screen->availableGeometry() : QRect();
   if (templateX_ == 0 && templateY_ == 0) {
     // No position of its own: centred on its owner or on the screen.
     window_->move(area.center() - window_->rect().center());
   } else {
-    window_->move(area.topLeft() +
-                  QPoint(baseUnits_.ToPixelsX(templateX_), baseUnits_.ToPixelsY(templateY_)));
+    window_->move(area.topLeft() + QPoint(baseUnits_.ToPixelsX(templateX_), baseUnits_.ToPixelsY(templateY_)));
   }
 }
 
-void QtDialog::ClickButton(const Control& button) {
-  static_cast<QPushButton*>(button.widget)->click();
-}
+void QtDialog::ClickButton(const Control& button) { static_cast<QPushButton*>(button.widget)->click(); }
 
 void QtDialog::Deliver(UINT message, WPARAM wParam, LPARAM lParam) {
   // Once the dialog is ending, what the user does before it disappears is
@@ -282,8 +264,7 @@ void QtDialog::EnterPressed() {
   // button, else it means OK.
   const QWidget* focus = window_->focusWidget();
   for (const Control& control : controls_) {
-    if (control.controlClass == ControlClass::Button && control.widget == focus &&
-        focus->isEnabled()) {
+    if (control.controlClass == ControlClass::Button && control.widget == focus && focus->isEnabled()) {
       ClickButton(control);
       return;
     }

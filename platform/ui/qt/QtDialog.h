@@ -30,8 +30,7 @@ class QtDialog final : private DialogInput {
   // Makes the window, hidden, and its controls with the template's texts,
   // styles and rectangles; newHandle gives each control its handle.
   QtDialog(HWND handle, const ui_port::DialogTemplate& dialogTemplate, QtDialog* owner,
-           win32_port::WindowProcedure& procedure, const HandleSource& newHandle,
-           IconResources& icons);
+           win32_port::WindowProcedure& procedure, const HandleSource& newHandle, IconResources& icons);
   ~QtDialog();
   QtDialog(const QtDialog&) = delete;
   QtDialog& operator=(const QtDialog&) = delete;

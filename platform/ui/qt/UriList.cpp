@@ -60,10 +60,8 @@ bool IsLocalHost(std::string_view host, std::string_view localHostName) {
 }
 
 // The still-encoded path of a file: URI on this machine, or nothing.
-std::optional<std::string_view> LocalEncodedPath(std::string_view uri,
-                                                 std::string_view localHostName) {
-  if (uri.size() < kFileScheme.size() ||
-      !EqualsIgnoringCase(uri.substr(0, kFileScheme.size()), kFileScheme)) {
+std::optional<std::string_view> LocalEncodedPath(std::string_view uri, std::string_view localHostName) {
+  if (uri.size() < kFileScheme.size() || !EqualsIgnoringCase(uri.substr(0, kFileScheme.size()), kFileScheme)) {
     return std::nullopt;
   }
   std::string_view rest = uri.substr(kFileScheme.size());
@@ -78,14 +76,13 @@ std::optional<std::string_view> LocalEncodedPath(std::string_view uri,
 }
 
 bool IsUnreserved(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '.' || c == '_' || c == '~';
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_' || c == '~';
 }
 
 }  // namespace
 
-std::vector<std::string> LocalPathsFromUriList(std::string_view uriList,
-                                               std::string_view localHostName) {
+std::vector<std::string> LocalPathsFromUriList(std::string_view uriList, std::string_view localHostName) {
   std::vector<std::string> paths;
   while (!uriList.empty()) {
     const std::size_t lineEnd = std::min(uriList.find('\n'), uriList.size());

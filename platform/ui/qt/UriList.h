@@ -13,8 +13,7 @@ namespace ui_qt {
 // ('#') and blank lines are skipped, and so is every URI that does not name
 // an absolute path on this machine: another scheme, a host other than none,
 // "localhost" or localHostName, or a path holding a NUL byte.
-std::vector<std::string> LocalPathsFromUriList(std::string_view uriList,
-                                               std::string_view localHostName);
+std::vector<std::string> LocalPathsFromUriList(std::string_view uriList, std::string_view localHostName);
 
 // The file: URI of an absolute path, with every byte outside the unreserved
 // characters and '/' percent-encoded.

@@ -40,7 +40,9 @@ std::unique_ptr<GpBitmap> Argb(INT width, INT height, bool opaque) {
 std::uint32_t Field32(const Bytes& file, std::size_t at) {
   return file[at] | (file[at + 1] << 8) | (file[at + 2] << 16) | (std::uint32_t{file[at + 3]} << 24);
 }
-std::uint16_t Field16(const Bytes& file, std::size_t at) { return static_cast<std::uint16_t>(file[at] | (file[at + 1] << 8)); }
+std::uint16_t Field16(const Bytes& file, std::size_t at) {
+  return static_cast<std::uint16_t>(file[at] | (file[at + 1] << 8));
+}
 
 std::unique_ptr<GpBitmap> ReadBack(const Bytes& file) {
   std::unique_ptr<GpBitmap> bitmap;
@@ -55,7 +57,7 @@ TEST_P(BmpIndexedRoundTrip, KeepsIndicesAndPaletteAtEveryRowPadding) {
   const auto bitmap = Indexed(width, 3, {0xFF102030, 0xFF405060, 0xFF708090, 0xFFFFFFFF, 0xFF000000});
   Bytes file;
   ASSERT_EQ(codecs::EncodeBmp(*bitmap, file), Ok);
-  EXPECT_EQ(Field16(file, 28), 8);  // bits a pixel
+  EXPECT_EQ(Field16(file, 28), 8);   // bits a pixel
   EXPECT_EQ(Field32(file, 46), 5u);  // palette entries
   const auto back = ReadBack(file);
   ASSERT_NE(back, nullptr);

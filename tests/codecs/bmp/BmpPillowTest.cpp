@@ -80,7 +80,8 @@ std::unique_ptr<GpBitmap> Pattern(PixelFormat format, bool opaque) {
       pixel[3] = opaque ? 255 : static_cast<BYTE>(x * 25);
     }
   }
-  for (ARGB i = 0; i < 20 && format == PixelFormat8bppIndexed; ++i) bitmap->Palette().push_back(0xFF000000u | i * 0x0B0D11);
+  for (ARGB i = 0; i < 20 && format == PixelFormat8bppIndexed; ++i)
+    bitmap->Palette().push_back(0xFF000000u | i * 0x0B0D11);
   return bitmap;
 }
 

@@ -64,8 +64,16 @@ std::function<Bytes()> Changed(Change change) {
 std::vector<RejectCase> RejectCases() {
   return {
       {"Empty", [] { return Bytes{}; }},
-      {"SignatureOnly", [] { return Bytes{'B', 'M'}; }},
-      {"HeaderCutShort", [] { Bytes file = Built(Valid24()); file.resize(30); return file; }},
+      {"SignatureOnly",
+       [] {
+         return Bytes{'B', 'M'};
+       }},
+      {"HeaderCutShort",
+       [] {
+         Bytes file = Built(Valid24());
+         file.resize(30);
+         return file;
+       }},
       {"UnknownHeaderSize", Changed([](BmpFields& f) { f.headerSize = 20; })},
       {"ZeroWidth", Changed([](BmpFields& f) { f.width = 0; })},
       {"NegativeWidth", Changed([](BmpFields& f) { f.width = -2; })},
@@ -78,8 +86,12 @@ std::vector<RejectCase> RejectCases() {
       {"SixtyFourBits", Changed([](BmpFields& f) { f.bitCount = 64; })},
       {"EmbeddedJpeg", Changed([](BmpFields& f) { f.compression = 4; })},
       {"EmbeddedPng", Changed([](BmpFields& f) { f.compression = 5; })},
-      {"BitFieldsOn24Bits", Changed([](BmpFields& f) { f.compression = 3; f.masks = {0xFF0000, 0xFF00, 0xFF}; })},
-      {"MasksPastTheEnd", [] {
+      {"BitFieldsOn24Bits", Changed([](BmpFields& f) {
+         f.compression = 3;
+         f.masks = {0xFF0000, 0xFF00, 0xFF};
+       })},
+      {"MasksPastTheEnd",
+       [] {
          BmpFields f = Valid24();
          f.bitCount = 32;
          f.compression = 3;
@@ -88,9 +100,16 @@ std::vector<RejectCase> RejectCases() {
          file.resize(14 + 40 + 6);
          return file;
        }},
-      {"Os2Huffman", Changed([](BmpFields& f) { f.headerSize = 64; f.compression = 3; })},
-      {"Os2Rle24", Changed([](BmpFields& f) { f.headerSize = 64; f.compression = 4; })},
-      {"Sixteen444Masks", [] {
+      {"Os2Huffman", Changed([](BmpFields& f) {
+         f.headerSize = 64;
+         f.compression = 3;
+       })},
+      {"Os2Rle24", Changed([](BmpFields& f) {
+         f.headerSize = 64;
+         f.compression = 4;
+       })},
+      {"Sixteen444Masks",
+       [] {
          BmpFields f = Valid24();
          f.bitCount = 16;
          f.compression = 3;
@@ -98,7 +117,8 @@ std::vector<RejectCase> RejectCases() {
          f.pixels = Bytes(8, 0);
          return Built(f);
        }},
-      {"GappedMask", [] {
+      {"GappedMask",
+       [] {
          BmpFields f = Valid24();
          f.bitCount = 32;
          f.compression = 3;
@@ -106,7 +126,8 @@ std::vector<RejectCase> RejectCases() {
          f.pixels = Bytes(16, 0);
          return Built(f);
        }},
-      {"OverlappingMasks", [] {
+      {"OverlappingMasks",
+       [] {
          BmpFields f = Valid24();
          f.bitCount = 32;
          f.compression = 3;
@@ -114,7 +135,8 @@ std::vector<RejectCase> RejectCases() {
          f.pixels = Bytes(16, 0);
          return Built(f);
        }},
-      {"TenBitChannels", [] {
+      {"TenBitChannels",
+       [] {
          BmpFields f = Valid24();
          f.bitCount = 32;
          f.compression = 3;
@@ -122,21 +144,70 @@ std::vector<RejectCase> RejectCases() {
          f.pixels = Bytes(16, 0);
          return Built(f);
        }},
-      {"RleOnTheWrongDepth", [] { BmpFields f = Rle8({0, 1}); f.bitCount = 4; f.compression = 1; return Built(f); }},
-      {"TopDownRle", [] { BmpFields f = Rle8({0, 1}); f.height = -2; return Built(f); }},
-      {"RleRunPastTheRowEnd", [] { return Built(Rle8({4, 1, 0, 1})); }},
-      {"RleLiteralPastTheRowEnd", [] { return Built(Rle8({2, 1, 0, 3, 1, 1, 1, 0, 0, 1})); }},
-      {"RleLiteralCutShort", [] { return Built(Rle8({0, 3, 1})); }},
-      {"RleDeltaPastTheRightEdge", [] { return Built(Rle8({0, 2, 4, 0, 0, 1})); }},
-      {"RleDeltaPastTheTop", [] { return Built(Rle8({0, 2, 0, 3, 0, 1})); }},
-      {"RleDeltaCutShort", [] { return Built(Rle8({0, 2, 1})); }},
-      {"RleLineEndPastTheTop", [] { return Built(Rle8({0, 0, 0, 0, 0, 0, 0, 1})); }},
-      {"RlePixelsAfterTheLastLine", [] { return Built(Rle8({0, 0, 0, 0, 1, 1, 0, 1})); }},
-      {"RleEndsBeforeTheImage", [] { return Built(Rle8({3, 1, 0, 0})); }},
-      {"Rle4RunPastTheRowEnd", [] { return Built(Rle4({4, 0x11, 0, 1})); }},
-      {"SidesTooLargeToCountTheirBytes", Changed([](BmpFields& f) { f.bitCount = 32; f.width = INT32_MAX; f.height = 0x60000000; }),
+      {"RleOnTheWrongDepth",
+       [] {
+         BmpFields f = Rle8({0, 1});
+         f.bitCount = 4;
+         f.compression = 1;
+         return Built(f);
+       }},
+      {"TopDownRle",
+       [] {
+         BmpFields f = Rle8({0, 1});
+         f.height = -2;
+         return Built(f);
+       }},
+      {"RleRunPastTheRowEnd",
+       [] {
+         return Built(Rle8({4, 1, 0, 1}));
+       }},
+      {"RleLiteralPastTheRowEnd",
+       [] {
+         return Built(Rle8({2, 1, 0, 3, 1, 1, 1, 0, 0, 1}));
+       }},
+      {"RleLiteralCutShort",
+       [] {
+         return Built(Rle8({0, 3, 1}));
+       }},
+      {"RleDeltaPastTheRightEdge",
+       [] {
+         return Built(Rle8({0, 2, 4, 0, 0, 1}));
+       }},
+      {"RleDeltaPastTheTop",
+       [] {
+         return Built(Rle8({0, 2, 0, 3, 0, 1}));
+       }},
+      {"RleDeltaCutShort",
+       [] {
+         return Built(Rle8({0, 2, 1}));
+       }},
+      {"RleLineEndPastTheTop",
+       [] {
+         return Built(Rle8({0, 0, 0, 0, 0, 0, 0, 1}));
+       }},
+      {"RlePixelsAfterTheLastLine",
+       [] {
+         return Built(Rle8({0, 0, 0, 0, 1, 1, 0, 1}));
+       }},
+      {"RleEndsBeforeTheImage",
+       [] {
+         return Built(Rle8({3, 1, 0, 0}));
+       }},
+      {"Rle4RunPastTheRowEnd",
+       [] {
+         return Built(Rle4({4, 0x11, 0, 1}));
+       }},
+      {"SidesTooLargeToCountTheirBytes", Changed([](BmpFields& f) {
+         f.bitCount = 32;
+         f.width = INT32_MAX;
+         f.height = 0x60000000;
+       }),
        OutOfMemory},
-      {"RleHugeImageBeyondTheCap", [] { return Built(Rle8({0, 1}, 60000, 60000)); }, OutOfMemory},
+      {"RleHugeImageBeyondTheCap",
+       [] {
+         return Built(Rle8({0, 1}, 60000, 60000));
+       },
+       OutOfMemory},
   };
 }
 

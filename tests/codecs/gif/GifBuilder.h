@@ -68,9 +68,7 @@ inline Bytes Transparency(unsigned index) {
   return Bytes{0x21, 0xF9, 4, 0x01, 0, 0, static_cast<std::uint8_t>(index), 0};
 }
 
-inline Bytes Comment(const std::string& text) {
-  return Bytes{0x21, 0xFE} + SubBlocks(Bytes(text.begin(), text.end()));
-}
+inline Bytes Comment(const std::string& text) { return Bytes{0x21, 0xFE} + SubBlocks(Bytes(text.begin(), text.end())); }
 
 inline Bytes Lzw(const Bytes& indices, unsigned codeSize) {
   const unsigned clear = 1u << codeSize;
@@ -109,7 +107,7 @@ struct FrameFields {
   unsigned height = 1;
   bool interlaced = false;
   std::vector<std::uint32_t> localTable;
-  Bytes indices;          // in the order the file stores them
+  Bytes indices;      // in the order the file stores them
   int codeSize = -1;  // -1: the smallest that holds every index, at least 2
 };
 

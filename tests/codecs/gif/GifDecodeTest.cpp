@@ -100,8 +100,8 @@ TEST(GifDecodeTest, IndicesBeyondTheTableGetOpaqueBlack) {
   FrameFields frame = Whole(2, 1, {1, 6});
   const auto bitmap = Decode(Screen(2, 1, {0x102030, 0x405060}) + Transparency(200) + Frame(frame) + Trailer());
   ASSERT_NE(bitmap, nullptr);
-  EXPECT_EQ(bitmap->Palette(), (std::vector<ARGB>{0xFF102030, 0xFF405060, 0xFF000000, 0xFF000000, 0xFF000000,
-                                                  0xFF000000, 0xFF000000}));
+  EXPECT_EQ(bitmap->Palette(),
+            (std::vector<ARGB>{0xFF102030, 0xFF405060, 0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000}));
 }
 
 TEST(GifDecodeTest, FramePastTheScreenIsClipped) {
@@ -141,25 +141,71 @@ std::vector<RejectCase> RejectCases() {
   return {
       {"Empty", [] { return Bytes{}; }},
       {"SignatureOnly", [] { return Bytes{'G', 'I', 'F', '8', '9', 'a'}; }},
-      {"OtherVersion", [] { Bytes file = Valid(); file[4] = '8'; return file; }},
-      {"TwoFrames", [] { return Screen(2, 1, kTable) + Frame(Whole(2, 1, {0, 1})) + Frame(Whole(2, 1, {1, 0})) + Trailer(); }},
+      {"OtherVersion",
+       [] {
+         Bytes file = Valid();
+         file[4] = '8';
+         return file;
+       }},
+      {"TwoFrames",
+       [] {
+         return Screen(2, 1, kTable) + Frame(Whole(2, 1, {0, 1})) + Frame(Whole(2, 1, {1, 0})) + Trailer();
+       }},
       {"NoFrame", [] { return Screen(2, 1, kTable) + Comment("nothing") + Trailer(); }},
-      {"NoTrailer", [] { Bytes file = Valid(); file.pop_back(); return file; }},
-      {"CutInsideThePixels", [] { Bytes file = Valid(); file.resize(file.size() - 4); return file; }},
-      {"CutInsideTheGlobalTable", [] { Bytes file = Valid(); file.resize(16); return file; }},
-      {"CutInsideTheDescriptor", [] { Bytes file = Valid(); file.resize(13 + 12 + 5); return file; }},
-      {"CutInsideAnExtension", [] { return Screen(2, 1, kTable) + Bytes{0x21, 0xFE, 10, 'a', 'b'}; }},
-      {"UnknownBlock", [] { return Screen(2, 1, kTable) + Bytes{0x42} + Frame(Whole(2, 1, {0, 1})) + Trailer(); }},
-      {"ZeroScreenWidth", [] { return Screen(0, 2, kTable) + Frame(Whole(2, 2, {0, 1, 2, 3})) + Trailer(); }},
-      {"ZeroScreenHeight", [] { return Screen(2, 0, kTable) + Frame(Whole(2, 2, {0, 1, 2, 3})) + Trailer(); }},
+      {"NoTrailer",
+       [] {
+         Bytes file = Valid();
+         file.pop_back();
+         return file;
+       }},
+      {"CutInsideThePixels",
+       [] {
+         Bytes file = Valid();
+         file.resize(file.size() - 4);
+         return file;
+       }},
+      {"CutInsideTheGlobalTable",
+       [] {
+         Bytes file = Valid();
+         file.resize(16);
+         return file;
+       }},
+      {"CutInsideTheDescriptor",
+       [] {
+         Bytes file = Valid();
+         file.resize(13 + 12 + 5);
+         return file;
+       }},
+      {"CutInsideAnExtension",
+       [] {
+         return Screen(2, 1, kTable) + Bytes{0x21, 0xFE, 10, 'a', 'b'};
+       }},
+      {"UnknownBlock",
+       [] {
+         return Screen(2, 1, kTable) + Bytes{0x42} + Frame(Whole(2, 1, {0, 1})) + Trailer();
+       }},
+      {"ZeroScreenWidth",
+       [] {
+         return Screen(0, 2, kTable) + Frame(Whole(2, 2, {0, 1, 2, 3})) + Trailer();
+       }},
+      {"ZeroScreenHeight",
+       [] {
+         return Screen(2, 0, kTable) + Frame(Whole(2, 2, {0, 1, 2, 3})) + Trailer();
+       }},
       {"ZeroFrameWidth", [] { return Screen(2, 2, kTable) + Frame(Whole(0, 2, {})) + Trailer(); }},
       {"ZeroFrameHeight", [] { return Screen(2, 2, kTable) + Frame(Whole(2, 0, {})) + Trailer(); }},
-      {"NoColourTable", [] { return Screen(2, 2, {}) + Frame(Whole(2, 2, {0, 1, 2, 3})) + Trailer(); }},
+      {"NoColourTable",
+       [] {
+         return Screen(2, 2, {}) + Frame(Whole(2, 2, {0, 1, 2, 3})) + Trailer();
+       }},
       {"CodeSizeZero", [] { return Screen(2, 2, kTable) + Frame(WithCodeSize(0)) + Trailer(); }},
       {"CodeSizeOne", [] { return Screen(2, 2, kTable) + Frame(WithCodeSize(1)) + Trailer(); }},
       {"CodeSizeNine", [] { return Screen(2, 2, kTable) + Frame(WithCodeSize(9)) + Trailer(); }},
       {"CodeSizeTwelve", [] { return Screen(2, 2, kTable) + Frame(WithCodeSize(12)) + Trailer(); }},
-      {"FewerPixelsThanTheFrame", [] { return Screen(2, 2, kTable) + Frame(Whole(2, 2, {0, 1, 2})) + Trailer(); }},
+      {"FewerPixelsThanTheFrame",
+       [] {
+         return Screen(2, 2, kTable) + Frame(Whole(2, 2, {0, 1, 2})) + Trailer();
+       }},
       {"FrameBeyondTheCap", [] { return Screen(1, 1, kTable) + Frame(Whole(65535, 65535, {0})) + Trailer(); },
        OutOfMemory},
       {"ScreenBeyondTheCap", [] { return Screen(65535, 65535, kTable) + Frame(Whole(1, 1, {0})) + Trailer(); },

@@ -110,7 +110,8 @@ TEST(GifEncodeTest, ArgbAlphaBelowHalfBecomesTheOneTransparentEntry) {
 }
 
 auto Gradient(INT x, INT y) {
-  return 0xFF000000u | (static_cast<ARGB>(x * 4) << 16) | (static_cast<ARGB>(y * 4) << 8) | static_cast<ARGB>((x + y) * 2);
+  return 0xFF000000u | (static_cast<ARGB>(x * 4) << 16) | (static_cast<ARGB>(y * 4) << 8) |
+         static_cast<ARGB>((x + y) * 2);
 }
 
 TEST(GifEncodeTest, ArgbWithManyColoursIsReducedCloselyAndDeterministically) {
@@ -130,7 +131,8 @@ TEST(GifEncodeTest, ArgbWithManyColoursIsReducedCloselyAndDeterministically) {
       const ARGB got = ColourAt(*back, x, y);
       EXPECT_EQ(got >> 24, 0xFFu);
       for (int shift = 0; shift < 24; shift += 8) {
-        worst = std::max(worst, std::abs(static_cast<int>((want >> shift) & 0xFF) - static_cast<int>((got >> shift) & 0xFF)));
+        worst = std::max(worst,
+                         std::abs(static_cast<int>((want >> shift) & 0xFF) - static_cast<int>((got >> shift) & 0xFF)));
       }
     }
   }
@@ -146,8 +148,8 @@ TEST(GifEncodeTest, ReducedPaletteKeepsATransparentEntry) {
 }
 
 TEST(GifEncodeTest, OtherFormatsAreRefused) {
-  for (const PixelFormat format : {PixelFormat1bppIndexed, PixelFormat4bppIndexed, PixelFormat24bppRGB,
-                                   PixelFormat32bppRGB}) {
+  for (const PixelFormat format :
+       {PixelFormat1bppIndexed, PixelFormat4bppIndexed, PixelFormat24bppRGB, PixelFormat32bppRGB}) {
     std::unique_ptr<GpBitmap> bitmap;
     ASSERT_EQ(GpBitmap::Create(2, 2, format, bitmap), Ok);
     Bytes file{1, 2, 3};

@@ -71,29 +71,28 @@ const std::array<Rgb, 4> kColours{kRed, kGreen, kBlue, kYellow};
 const std::array<Rgb, 4> kGrays{Rgb{30, 30, 30}, Rgb{100, 100, 100}, Rgb{170, 170, 170}, Rgb{240, 240, 240}};
 const std::array<Rgb, 4> kInks{Rgb{0, 255, 255}, Rgb{255, 0, 255}, Rgb{255, 255, 0}, Rgb{127, 127, 127}};
 
-INSTANTIATE_TEST_SUITE_P(
-    Fixtures, JpegDecode,
-    testing::Values(DecodeCase{"baseline-420.jpg", PixelFormat24bppRGB, 32, 32, kColours},
-                    DecodeCase{"baseline-422.jpg", PixelFormat24bppRGB, 32, 32, kColours},
-                    DecodeCase{"baseline-444.jpg", PixelFormat24bppRGB, 32, 32, kColours},
-                    DecodeCase{"progressive.jpg", PixelFormat24bppRGB, 32, 32, kColours},
-                    DecodeCase{"arithmetic.jpg", PixelFormat24bppRGB, 32, 32, kColours},
-                    DecodeCase{"restart.jpg", PixelFormat24bppRGB, 32, 32, kColours},
-                    DecodeCase{"odd-size.jpg", PixelFormat24bppRGB, 33, 17, kColours},
-                    DecodeCase{"gray.jpg", PixelFormat8bppIndexed, 32, 32, kGrays},
-                    DecodeCase{"gray-progressive.jpg", PixelFormat8bppIndexed, 32, 32, kGrays},
-                    DecodeCase{"gray-64-scans.jpg", PixelFormat8bppIndexed, 32, 32, kGrays},
-                    DecodeCase{"cmyk-adobe.jpg", PixelFormat24bppRGB, 32, 32, kInks},
-                    DecodeCase{"cmyk-plain.jpg", PixelFormat24bppRGB, 32, 32, kInks},
-                    DecodeCase{"ycck.jpg", PixelFormat24bppRGB, 32, 32, kInks}),
-    [](const auto& info) {
-      std::string name = info.param.file;
-      name = name.substr(0, name.find('.'));
-      for (char& ch : name) {
-        if (ch == '-') ch = '_';
-      }
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Fixtures, JpegDecode,
+                         testing::Values(DecodeCase{"baseline-420.jpg", PixelFormat24bppRGB, 32, 32, kColours},
+                                         DecodeCase{"baseline-422.jpg", PixelFormat24bppRGB, 32, 32, kColours},
+                                         DecodeCase{"baseline-444.jpg", PixelFormat24bppRGB, 32, 32, kColours},
+                                         DecodeCase{"progressive.jpg", PixelFormat24bppRGB, 32, 32, kColours},
+                                         DecodeCase{"arithmetic.jpg", PixelFormat24bppRGB, 32, 32, kColours},
+                                         DecodeCase{"restart.jpg", PixelFormat24bppRGB, 32, 32, kColours},
+                                         DecodeCase{"odd-size.jpg", PixelFormat24bppRGB, 33, 17, kColours},
+                                         DecodeCase{"gray.jpg", PixelFormat8bppIndexed, 32, 32, kGrays},
+                                         DecodeCase{"gray-progressive.jpg", PixelFormat8bppIndexed, 32, 32, kGrays},
+                                         DecodeCase{"gray-64-scans.jpg", PixelFormat8bppIndexed, 32, 32, kGrays},
+                                         DecodeCase{"cmyk-adobe.jpg", PixelFormat24bppRGB, 32, 32, kInks},
+                                         DecodeCase{"cmyk-plain.jpg", PixelFormat24bppRGB, 32, 32, kInks},
+                                         DecodeCase{"ycck.jpg", PixelFormat24bppRGB, 32, 32, kInks}),
+                         [](const auto& info) {
+                           std::string name = info.param.file;
+                           name = name.substr(0, name.find('.'));
+                           for (char& ch : name) {
+                             if (ch == '-') ch = '_';
+                           }
+                           return name;
+                         });
 
 TEST(JpegSignature, IsRecognisedByContentOnly) {
   const Bytes jpeg = ReadFixture("gray.jpg");
@@ -140,7 +139,8 @@ TEST(JpegCorruption, AMissingRestartMarkerIsRefused) {
   Bytes file = ReadFixture("restart.jpg");
   const std::size_t marker = FindMarker(file, 0xD0);
   ASSERT_NE(marker, std::string::npos);
-  file.erase(file.begin() + static_cast<std::ptrdiff_t>(marker), file.begin() + static_cast<std::ptrdiff_t>(marker) + 2);
+  file.erase(file.begin() + static_cast<std::ptrdiff_t>(marker),
+             file.begin() + static_cast<std::ptrdiff_t>(marker) + 2);
   EXPECT_EQ(Decode(file), UnknownImageFormat);
 }
 

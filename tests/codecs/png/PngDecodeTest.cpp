@@ -44,7 +44,8 @@ std::size_t IndexOf(const std::vector<Chunk>& chunks, const std::string& type) {
 }
 
 void Put32(Bytes& data, std::size_t at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) data[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(value >> (24 - 8 * i));
+  for (int i = 0; i < 4; ++i)
+    data[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(value >> (24 - 8 * i));
 }
 
 TEST(PngSignature, IsRecognisedByContentOnly) {
@@ -151,13 +152,12 @@ TEST_P(PngImageSize, IsCheckedBeforeAnyPixelMemory) {
   EXPECT_EQ(Decode(BuildPng(chunks)), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Headers, PngImageSize,
-    testing::Values(SizeCase{"WiderThanAnySide", 65536, 1, UnknownImageFormat},
-                    SizeCase{"ZeroWidth", 0, 32, UnknownImageFormat},
-                    SizeCase{"BeyondThePixelCap", 65535, 65535, OutOfMemory},
-                    SizeCase{"JustBeyondThePixelCap", 16384, 16385, OutOfMemory}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Headers, PngImageSize,
+                         testing::Values(SizeCase{"WiderThanAnySide", 65536, 1, UnknownImageFormat},
+                                         SizeCase{"ZeroWidth", 0, 32, UnknownImageFormat},
+                                         SizeCase{"BeyondThePixelCap", 65535, 65535, OutOfMemory},
+                                         SizeCase{"JustBeyondThePixelCap", 16384, 16385, OutOfMemory}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PngImageSize, FollowsTheEngineCap) {
   test_support::ScopedPixelCap cap(32 * 31);

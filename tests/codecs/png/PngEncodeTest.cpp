@@ -89,7 +89,12 @@ std::vector<IndexedCase> IndexedCases() {
       {"SeventeenColours", Colours(17), 17, 3, 8, {}, Colours(17)},
       {"AllColours", Colours(256), 256, 3, 8, {}, Colours(256)},
       {"UnusedEntriesKept", Colours(200), 3, 3, 8, {}, Colours(200)},
-      {"PaletteAlpha", WithAlpha(WithAlpha(Colours(6), 1, 0), 3, 128), 6, 3, 4, {255, 0, 255, 128}, 
+      {"PaletteAlpha",
+       WithAlpha(WithAlpha(Colours(6), 1, 0), 3, 128),
+       6,
+       3,
+       4,
+       {255, 0, 255, 128},
        WithAlpha(WithAlpha(Colours(6), 1, 0), 3, 128)},
       {"IndicesBeyondThePalette", Colours(3), 5, 3, 4, {}, padded},
       {"GrayOneBit", Ramp(1), 2, 0, 1, {}, Ramp(1)},
@@ -97,9 +102,18 @@ std::vector<IndexedCase> IndexedCases() {
       {"GrayFourBits", ramp4, 16, 0, 4, {}, ramp4},
       {"GrayEightBits", Ramp(8), 256, 0, 8, {}, Ramp(8)},
       {"GrayWithOneTransparentLevel", WithAlpha(ramp4, 9, 0), 16, 0, 4, {0, 9}, WithAlpha(ramp4, 9, 0)},
-      {"GrayWithPartialAlphaIsPalette", WithAlpha(ramp4, 9, 128), 16, 3, 4, {255, 255, 255, 255, 255, 255, 255, 255, 255, 128},
+      {"GrayWithPartialAlphaIsPalette",
+       WithAlpha(ramp4, 9, 128),
+       16,
+       3,
+       4,
+       {255, 255, 255, 255, 255, 255, 255, 255, 255, 128},
        WithAlpha(ramp4, 9, 128)},
-      {"GrayWithTwoTransparentLevelsIsPalette", WithAlpha(WithAlpha(ramp4, 0, 0), 15, 0), 16, 3, 4,
+      {"GrayWithTwoTransparentLevelsIsPalette",
+       WithAlpha(WithAlpha(ramp4, 0, 0), 15, 0),
+       16,
+       3,
+       4,
        {0, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 0},
        WithAlpha(WithAlpha(ramp4, 0, 0), 15, 0)},
   };
@@ -113,7 +127,8 @@ TEST_P(PngIndexedEncode, WritesTheSmallestKindThatKeepsEveryPixel) {
   const auto bitmap = MakeBitmap(width, 5, PixelFormat8bppIndexed);
   bitmap->Palette() = c.palette;
   for (INT y = 0; y < bitmap->Height(); ++y) {
-    for (INT x = 0; x < width; ++x) bitmap->Row(y)[x] = static_cast<BYTE>((x * 7 + y * 3) % static_cast<INT>(c.indicesUsed));
+    for (INT x = 0; x < width; ++x)
+      bitmap->Row(y)[x] = static_cast<BYTE>((x * 7 + y * 3) % static_cast<INT>(c.indicesUsed));
   }
 
   std::vector<Chunk> chunks;
@@ -131,7 +146,8 @@ TEST_P(PngIndexedEncode, WritesTheSmallestKindThatKeepsEveryPixel) {
   ExpectSamePixels(*bitmap, *decoded);
 }
 
-INSTANTIATE_TEST_SUITE_P(Palettes, PngIndexedEncode, testing::Combine(testing::ValuesIn(IndexedCases()), testing::Values(1, 3, 9, 33)),
+INSTANTIATE_TEST_SUITE_P(Palettes, PngIndexedEncode,
+                         testing::Combine(testing::ValuesIn(IndexedCases()), testing::Values(1, 3, 9, 33)),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param).name) + "_Width" +
                                   std::to_string(std::get<1>(info.param));
@@ -218,11 +234,16 @@ int Predict(int type, const Bytes& row, const Bytes& prior, std::size_t i, std::
   const int b = prior[i];
   const int c = i >= bpp ? prior[i - bpp] : 0;
   switch (type) {
-    case 0: return 0;
-    case 1: return a;
-    case 2: return b;
-    case 3: return (a + b) / 2;
-    default: return Paeth(a, b, c);
+    case 0:
+      return 0;
+    case 1:
+      return a;
+    case 2:
+      return b;
+    case 3:
+      return (a + b) / 2;
+    default:
+      return Paeth(a, b, c);
   }
 }
 

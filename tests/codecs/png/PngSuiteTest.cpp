@@ -22,7 +22,9 @@ bool IsBroken(const std::string& name) { return name[0] == 'x'; }
 PixelFormat ExpectedFormat(const Ihdr& ihdr, bool hasTransparency) {
   switch (ihdr.colourType) {
     case 3:
-      return ihdr.depth == 1 ? PixelFormat1bppIndexed : ihdr.depth <= 4 ? PixelFormat4bppIndexed : PixelFormat8bppIndexed;
+      return ihdr.depth == 1   ? PixelFormat1bppIndexed
+             : ihdr.depth <= 4 ? PixelFormat4bppIndexed
+                               : PixelFormat8bppIndexed;
     case 0:
       if (ihdr.depth == 1) return PixelFormat1bppIndexed;
       if (ihdr.depth <= 8) return PixelFormat8bppIndexed;

@@ -189,9 +189,10 @@ bool HasChunk(const std::vector<Chunk>& chunks, const std::string& type) {
 
 std::unique_ptr<GpBitmap> Normalise(const GpBitmap& bitmap) {
   const PixelFormat format = bitmap.Format();
-  const PixelFormat target = format == PixelFormat1bppIndexed || format == PixelFormat4bppIndexed ? PixelFormat8bppIndexed
-                             : format == PixelFormat24bppRGB                                      ? PixelFormat32bppARGB
-                                                                                                  : format;
+  const PixelFormat target = format == PixelFormat1bppIndexed || format == PixelFormat4bppIndexed
+                                 ? PixelFormat8bppIndexed
+                             : format == PixelFormat24bppRGB ? PixelFormat32bppARGB
+                                                             : format;
   std::unique_ptr<GpBitmap> out;
   if (GpBitmap::Create(bitmap.Width(), bitmap.Height(), target, out) != Ok) throw std::runtime_error("no bitmap");
   out->Palette() = bitmap.Palette();

@@ -89,8 +89,7 @@ class RecordingProcedure final : public win32_port::WindowProcedure {
   LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message == WM_PAINT) return backend_.DefaultProcedure(window, message, wParam, lParam);
     Received received{message, wParam, lParam, {}};
-    if (message == WM_DROPFILES)
-      received.droppedPaths = ReadAndReleaseDrop(reinterpret_cast<HDROP>(wParam));
+    if (message == WM_DROPFILES) received.droppedPaths = ReadAndReleaseDrop(reinterpret_cast<HDROP>(wParam));
     messages.push_back(received);
     if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
       backend_.EndModal(window, LOWORD(wParam));
@@ -134,8 +133,7 @@ class QtBackendTest : public testing::Test {
 
   // Sends a drag over the window and a drop, as a file manager does; tells
   // whether the window took the drag.
-  bool DragAndDrop(const QMimeData& data,
-                   Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction) {
+  bool DragAndDrop(const QMimeData& data, Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction) {
     const QPoint centre = Window()->rect().center();
     QDragEnterEvent enter(centre, actions, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(Window(), &enter);
@@ -200,8 +198,7 @@ TEST_F(QtBackendTest, ControlsLookAsTheirStylesSay) {
 }
 
 TEST_F(QtBackendTest, ADropReachesTheDialogAsItsPathsInOrderKeepingBytesThatAreNotUtf8) {
-  const auto data = UriListData(
-      "file:///tmp/a%20b.png\r\n# a comment\r\nfile://localhost/tmp/%E5%9B%BE%FF.bmp\r\n");
+  const auto data = UriListData("file:///tmp/a%20b.png\r\n# a comment\r\nfile://localhost/tmp/%E5%9B%BE%FF.bmp\r\n");
   EXPECT_TRUE(DragAndDrop(*data));
 
   ASSERT_EQ(procedure.messages.size(), 1u);
@@ -280,17 +277,13 @@ TEST_P(QtBackendEndingTest, EndsTheDialog) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, QtBackendEndingTest,
-    testing::Values(
-        EndingCase{"EnterInAField", kDigits,
-                   [](QWidget&, QWidget& focused) { QTest::keyClick(&focused, Qt::Key_Return); },
-                   IDOK},
-        EndingCase{"KeypadEnterInAField", kFree,
-                   [](QWidget&, QWidget& focused) { QTest::keyClick(&focused, Qt::Key_Enter); },
-                   IDOK},
-        EndingCase{"Escape", kDigits,
-                   [](QWidget&, QWidget& focused) { QTest::keyClick(&focused, Qt::Key_Escape); },
-                   IDCANCEL},
-        EndingCase{"CloseBox", kFree, [](QWidget& window, QWidget&) { window.close(); }, IDCANCEL}),
+    testing::Values(EndingCase{"EnterInAField", kDigits,
+                               [](QWidget&, QWidget& focused) { QTest::keyClick(&focused, Qt::Key_Return); }, IDOK},
+                    EndingCase{"KeypadEnterInAField", kFree,
+                               [](QWidget&, QWidget& focused) { QTest::keyClick(&focused, Qt::Key_Enter); }, IDOK},
+                    EndingCase{"Escape", kDigits,
+                               [](QWidget&, QWidget& focused) { QTest::keyClick(&focused, Qt::Key_Escape); }, IDCANCEL},
+                    EndingCase{"CloseBox", kFree, [](QWidget& window, QWidget&) { window.close(); }, IDCANCEL}),
     [](const testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
 
 TEST_F(QtBackendTest, EnterOnAButtonClicksItAndTabFollowsTheTemplateOrder) {
@@ -381,8 +374,7 @@ TEST_F(QtBackendTest, TheIconsOfWmSetIconComeFromTheIconResource) {
   EXPECT_EQ(SendMessageW(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon)),
             reinterpret_cast<LRESULT>(icon));
   const QList<QSize> sizes = Window()->windowIcon().availableSizes();
-  EXPECT_TRUE(sizes.contains(QSize(16, 16)) && sizes.contains(QSize(32, 32)) &&
-              sizes.contains(QSize(48, 48)))
+  EXPECT_TRUE(sizes.contains(QSize(16, 16)) && sizes.contains(QSize(32, 32)) && sizes.contains(QSize(48, 48)))
       << sizes.size() << " sizes";
   EXPECT_EQ(GetSystemMetrics(SM_CXICON), 32);
   EXPECT_EQ(GetSystemMetrics(SM_CYSMICON), 16);

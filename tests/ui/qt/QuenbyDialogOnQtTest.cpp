@@ -67,8 +67,7 @@ std::vector<unsigned char> GreyBmp(std::int32_t width, std::int32_t height) {
 QSize BmpSize(const std::vector<unsigned char>& bytes) {
   const auto field = [&bytes](std::size_t at) {
     return static_cast<int>(static_cast<std::uint32_t>(bytes.at(at)) | (bytes.at(at + 1) << 8) |
-                            (bytes.at(at + 2) << 16) |
-                            (static_cast<std::uint32_t>(bytes.at(at + 3)) << 24));
+                            (bytes.at(at + 2) << 16) | (static_cast<std::uint32_t>(bytes.at(at + 3)) << 24));
   };
   return QSize(field(18), field(22));
 }
@@ -86,24 +85,19 @@ class QtQuenbyDialogTest : public testing::Test {
     QByteArray uriList;
     for (const std::filesystem::path& file : files) {
       const std::string& bytes = file.native();
-      uriList += "file://" +
-                 QByteArray(bytes.data(), qsizetype(bytes.size())).toPercentEncoding("/") + "\r\n";
+      uriList += "file://" + QByteArray(bytes.data(), qsizetype(bytes.size())).toPercentEncoding("/") + "\r\n";
     }
     QMimeData data;
     data.setData(QStringLiteral("text/uri-list"), uriList);
     QWidget* window = Window(dialog);
-    QDragEnterEvent enter(window->rect().center(), Qt::CopyAction, &data, Qt::LeftButton,
-                          Qt::NoModifier);
+    QDragEnterEvent enter(window->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(window, &enter);
     EXPECT_TRUE(enter.isAccepted());
-    QDropEvent drop(QPointF(window->rect().center()), Qt::CopyAction, &data, Qt::LeftButton,
-                    Qt::NoModifier);
+    QDropEvent drop(QPointF(window->rect().center()), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(window, &drop);
   }
 
-  QString StatusText(const CQuenbyDlg& dialog) const {
-    return Control<QLabel>(dialog, IDC_STATUS_TEXT)->text();
-  }
+  QString StatusText(const CQuenbyDlg& dialog) const { return Control<QLabel>(dialog, IDC_STATUS_TEXT)->text(); }
 
   test_support::TempDir temp;
   test_support::ScopedModuleFileName executable{test_support::Wide(temp / "vorlane")};
@@ -140,8 +134,7 @@ struct DroppedName {
 
 void PrintTo(const DroppedName& droppedName, std::ostream* out) { *out << droppedName.name; }
 
-class QtQuenbyDialogDropTest : public QtQuenbyDialogTest,
-                               public testing::WithParamInterface<DroppedName> {};
+class QtQuenbyDialogDropTest : public QtQuenbyDialogTest, public testing::WithParamInterface<DroppedName> {};
 
 TEST_P(QtQuenbyDialogDropTest, ADroppedFileIsSelectedAndTheStatusShowsItsName) {
   const std::filesystem::path file = temp / GetParam().bytes;
@@ -159,12 +152,11 @@ TEST_P(QtQuenbyDialogDropTest, ADroppedFileIsSelectedAndTheStatusShowsItsName) {
   EXPECT_EQ(dialog.GetSelection().front(), test_support::Wide(file).c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, QtQuenbyDialogDropTest,
-    testing::Values(DroppedName{"Ascii", "photo.BMP", u"photo.BMP"},
-                    DroppedName{"Chinese", "\xE7\x85\xA7\xE7\x89\x87 1.bmp", u"照片 1.bmp"},
-                    DroppedName{"NotUtf8", "\xFF\xFEpic.bmp", u"\xDCFF\xDCFEpic.bmp"}),
-    [](const testing::TestParamInfo<DroppedName>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Names, QtQuenbyDialogDropTest,
+                         testing::Values(DroppedName{"Ascii", "photo.BMP", u"photo.BMP"},
+                                         DroppedName{"Chinese", "\xE7\x85\xA7\xE7\x89\x87 1.bmp", u"照片 1.bmp"},
+                                         DroppedName{"NotUtf8", "\xFF\xFEpic.bmp", u"\xDCFF\xDCFEpic.bmp"}),
+                         [](const testing::TestParamInfo<DroppedName>& info) { return std::string(info.param.name); });
 
 TEST_F(QtQuenbyDialogTest, AClickOnTheTrimButtonTrimsTheDroppedFileInPlace) {
   const std::filesystem::path file = temp / "a.bmp";
@@ -199,8 +191,7 @@ TEST_F(QtQuenbyDialogTest, AFailedTrimShowsAModalBoxOwnedByTheDialogThatCanBeClo
       EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
       EXPECT_EQ(box->buttons().size(), 1);
       EXPECT_FALSE(box->text().isEmpty());
-      EXPECT_FALSE(Control<QPushButton>(dialog, IDC_BUTTON_TRIM)->isEnabled())
-          << "busy while the box shows";
+      EXPECT_FALSE(Control<QPushButton>(dialog, IDC_BUTTON_TRIM)->isEnabled()) << "busy while the box shows";
       QTest::mouseClick(box->buttons().front(), Qt::LeftButton);
     });
     QTest::mouseClick(Control<QPushButton>(dialog, IDC_BUTTON_TRIM), Qt::LeftButton);
@@ -220,8 +211,7 @@ struct EndingCase {
 
 void PrintTo(const EndingCase& ending, std::ostream* out) { *out << ending.name; }
 
-class QtQuenbyDialogEndingTest : public QtQuenbyDialogTest,
-                                 public testing::WithParamInterface<EndingCase> {};
+class QtQuenbyDialogEndingTest : public QtQuenbyDialogTest, public testing::WithParamInterface<EndingCase> {};
 
 TEST_P(QtQuenbyDialogEndingTest, EndsDoModal) {
   CQuenbyDlg dialog;
@@ -231,13 +221,11 @@ TEST_P(QtQuenbyDialogEndingTest, EndsDoModal) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, QtQuenbyDialogEndingTest,
-    testing::Values(
-        EndingCase{"EnterInAMarginField",
-                   [](QWidget&, QWidget& field) { QTest::keyClick(&field, Qt::Key_Return); }, IDOK},
-        EndingCase{"Escape",
-                   [](QWidget&, QWidget& field) { QTest::keyClick(&field, Qt::Key_Escape); },
-                   IDCANCEL},
-        EndingCase{"CloseBox", [](QWidget& window, QWidget&) { window.close(); }, IDCANCEL}),
+    testing::Values(EndingCase{"EnterInAMarginField",
+                               [](QWidget&, QWidget& field) { QTest::keyClick(&field, Qt::Key_Return); }, IDOK},
+                    EndingCase{"Escape", [](QWidget&, QWidget& field) { QTest::keyClick(&field, Qt::Key_Escape); },
+                               IDCANCEL},
+                    EndingCase{"CloseBox", [](QWidget& window, QWidget&) { window.close(); }, IDCANCEL}),
     [](const testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -30,32 +30,26 @@ TEST_P(QtUriListTest, GivesTheLocalPathsInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, QtUriListTest,
-    testing::Values(
-        UriListCase{"OneFile", "file:///home/me/a.png\r\n", {"/home/me/a.png"}},
-        UriListCase{"OrderKeptCommentsAndBlankLinesSkipped",
-                    "# dragged from the file manager\r\nfile:///b.bmp\r\n\r\nfile:///a.gif\r\n",
-                    {"/b.bmp", "/a.gif"}},
-        UriListCase{
-            "BareNewlinesAndNoFinalLineEnd", "file:///x.png\nfile:///y.png", {"/x.png", "/y.png"}},
-        UriListCase{
-            "LocalHostNames",
-            "file://localhost/1.png\r\nFILE://LocalHost/2.png\r\nfile://WorkStation/3.png\r\n",
-            {"/1.png", "/2.png", "/3.png"}},
-        UriListCase{"SingleSlashForm", "file:/tmp/old style.jpg\r\n", {"/tmp/old style.jpg"}},
-        UriListCase{
-            "PercentEncodedUtf8", "file:///%E5%9B%BE%20%2523.png\r\n", {"/\xE5\x9B\xBE %23.png"}},
-        UriListCase{"BytesThatAreNotUtf8", "file:///pics/%FF%fe.bmp\r\n", {"/pics/\xFF\xFE.bmp"}},
-        UriListCase{"BrokenEscapesStayAsTheyAre",
-                    "file:///100%.png\r\nfile:///%zz%4\r\n",
-                    {"/100%.png", "/%zz%4"}},
-        UriListCase{
-            "OtherHostsAndSchemesSkipped",
-            "file://fileserver/share/a.png\r\nhttps://example.org/b.png\r\nfile:///c.png\r\n",
-            {"/c.png"}},
-        UriListCase{"RelativeEmptyAndNulPathsSkipped",
-                    "file:relative.png\r\nfile://\r\nfile:///a%00b.png\r\nfile:///ok.png\r\n",
-                    {"/ok.png"}},
-        UriListCase{"NothingUsable", "# only a comment\r\n\r\n", {}}),
+    testing::Values(UriListCase{"OneFile", "file:///home/me/a.png\r\n", {"/home/me/a.png"}},
+                    UriListCase{"OrderKeptCommentsAndBlankLinesSkipped",
+                                "# dragged from the file manager\r\nfile:///b.bmp\r\n\r\nfile:///a.gif\r\n",
+                                {"/b.bmp", "/a.gif"}},
+                    UriListCase{"BareNewlinesAndNoFinalLineEnd", "file:///x.png\nfile:///y.png", {"/x.png", "/y.png"}},
+                    UriListCase{"LocalHostNames",
+                                "file://localhost/1.png\r\nFILE://LocalHost/2.png\r\nfile://WorkStation/3.png\r\n",
+                                {"/1.png", "/2.png", "/3.png"}},
+                    UriListCase{"SingleSlashForm", "file:/tmp/old style.jpg\r\n", {"/tmp/old style.jpg"}},
+                    UriListCase{"PercentEncodedUtf8", "file:///%E5%9B%BE%20%2523.png\r\n", {"/\xE5\x9B\xBE %23.png"}},
+                    UriListCase{"BytesThatAreNotUtf8", "file:///pics/%FF%fe.bmp\r\n", {"/pics/\xFF\xFE.bmp"}},
+                    UriListCase{
+                        "BrokenEscapesStayAsTheyAre", "file:///100%.png\r\nfile:///%zz%4\r\n", {"/100%.png", "/%zz%4"}},
+                    UriListCase{"OtherHostsAndSchemesSkipped",
+                                "file://fileserver/share/a.png\r\nhttps://example.org/b.png\r\nfile:///c.png\r\n",
+                                {"/c.png"}},
+                    UriListCase{"RelativeEmptyAndNulPathsSkipped",
+                                "file:relative.png\r\nfile://\r\nfile:///a%00b.png\r\nfile:///ok.png\r\n",
+                                {"/ok.png"}},
+                    UriListCase{"NothingUsable", "# only a comment\r\n\r\n", {}}),
     [](const testing::TestParamInfo<UriListCase>& info) { return std::string(info.param.name); });
 
 TEST(QtUriListTest, EncodedPathsReadBackByteForByte) {

@@ -77,8 +77,8 @@ void WriteUtf16Le(std::FILE* file, const String_cl& text) {
 
 }  // namespace
 
-Error_cl::Error_cl(int line, const String_cl& filePath, const String_cl& className, int code,
-                   const ErrorItem_cl* table, int count, const String_cl& remark)
+Error_cl::Error_cl(int line, const String_cl& filePath, const String_cl& className, int code, const ErrorItem_cl* table,
+                   int count, const String_cl& remark)
     : line(line) {
   fileName = FileNameOf(filePath);
   this->className = className;
@@ -132,9 +132,7 @@ UserError_cl::UserError_cl(int line, const String_cl& filePath, const String_cl&
                            const ErrorItem_cl* table, int count, const String_cl& remark)
     : Error_cl(line, filePath, className, code, table, count, remark) {}
 
-void UserError_cl::Report(HWND owner) const {
-  MessageBoxW(owner, Describe().GetString(), u"用户错误", MB_OK);
-}
+void UserError_cl::Report(HWND owner) const { MessageBoxW(owner, Describe().GetString(), u"用户错误", MB_OK); }
 
 String_cl UserError_cl::Describe() const {
   String_cl text = message;

@@ -40,8 +40,8 @@ class Error_cl {
  protected:
   // filePath is cut to what follows its last '\' or '/'; the message is the
   // first table entry with code, or "Unexpected Error.".
-  Error_cl(int line, const String_cl& filePath, const String_cl& className, int code,
-           const ErrorItem_cl* table, int count, const String_cl& remark);
+  Error_cl(int line, const String_cl& filePath, const String_cl& className, int code, const ErrorItem_cl* table,
+           int count, const String_cl& remark);
   // Copies keep the time stamp of the original.
   Error_cl(const Error_cl& other) = default;
 
@@ -56,8 +56,8 @@ class Error_cl {
 // A failure inside the program or the platform: logged, then a fixed box.
 class SysError_cl : public Error_cl {
  public:
-  SysError_cl(int line, const String_cl& filePath, const String_cl& className, int code,
-              const ErrorItem_cl* table, int count, const String_cl& remark);
+  SysError_cl(int line, const String_cl& filePath, const String_cl& className, int code, const ErrorItem_cl* table,
+              int count, const String_cl& remark);
   SysError_cl(const SysError_cl& other) = default;
 
   void Report(HWND owner) const override;
@@ -68,8 +68,8 @@ class SysError_cl : public Error_cl {
 // A failure the user can remedy: its message in a box.
 class UserError_cl : public Error_cl {
  public:
-  UserError_cl(int line, const String_cl& filePath, const String_cl& className, int code,
-               const ErrorItem_cl* table, int count, const String_cl& remark);
+  UserError_cl(int line, const String_cl& filePath, const String_cl& className, int code, const ErrorItem_cl* table,
+               int count, const String_cl& remark);
   UserError_cl(const UserError_cl& other) = default;
 
   void Report(HWND owner) const override;

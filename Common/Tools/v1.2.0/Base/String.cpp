@@ -160,8 +160,7 @@ int String_cl::Replace(const WCHAR* from, const WCHAR* to) {
   String_cl result;
   int replaced = 0;
   std::size_t start = 0;
-  for (std::size_t hit = text.find(pattern); hit != std::u16string_view::npos;
-       hit = text.find(pattern, start)) {
+  for (std::size_t hit = text.find(pattern); hit != std::u16string_view::npos; hit = text.find(pattern, start)) {
     result.AppendUnits(text.data() + start, static_cast<int>(hit - start));
     result.AppendUnits(replacement.data(), static_cast<int>(replacement.size()));
     start = hit + pattern.size();

@@ -50,9 +50,7 @@ class String_cl {
   std::u16string_view View() const noexcept;
 
   int Compare(const String_cl& other) const noexcept;
-  friend bool operator==(const String_cl& a, const String_cl& b) noexcept {
-    return a.View() == b.View();
-  }
+  friend bool operator==(const String_cl& a, const String_cl& b) noexcept { return a.View() == b.View(); }
   friend bool operator==(const String_cl& a, const WCHAR* b) noexcept {
     return a.View() == std::u16string_view(b != nullptr ? b : u"");
   }

@@ -40,8 +40,7 @@ void Image_cl::To8bppIndexed(BitmapHolder_cl& holder) {
       new Gdiplus::Bitmap(size.width, size.height, Gdiplus::PixelFormat8bppIndexed));
 
   PixelLock target;
-  if (!target.Lock(*expanded, Gdiplus::ImageLockModeWrite, Gdiplus::PixelFormat8bppIndexed, size.width,
-                   size.height)) {
+  if (!target.Lock(*expanded, Gdiplus::ImageLockModeWrite, Gdiplus::PixelFormat8bppIndexed, size.width, size.height)) {
     throw MakeSysError(kLockFailed, __LINE__, {});
   }
   PixelLock from;
@@ -69,8 +68,7 @@ void Image_cl::To32bppArgb(BitmapHolder_cl& holder) {
       new Gdiplus::Bitmap(size.width, size.height, Gdiplus::PixelFormat32bppARGB));
 
   PixelLock target;
-  if (!target.Lock(*converted, Gdiplus::ImageLockModeWrite, Gdiplus::PixelFormat32bppARGB, size.width,
-                   size.height)) {
+  if (!target.Lock(*converted, Gdiplus::ImageLockModeWrite, Gdiplus::PixelFormat32bppARGB, size.width, size.height)) {
     throw MakeSysError(kLockFailed, __LINE__, {});
   }
   // A 24-bit source arrives widened to four bytes a pixel.

@@ -24,8 +24,8 @@ namespace {
 struct CropGeometry {
   std::int64_t left;
   std::int64_t top;
-  std::int64_t width;   // of the result
-  std::int64_t height;  // of the result
+  std::int64_t width;        // of the result
+  std::int64_t height;       // of the result
   std::int64_t firstColumn;  // the source columns [firstColumn, endColumn) are copied
   std::int64_t endColumn;
   std::int64_t firstRow;  // and the source rows [firstRow, endRow)

@@ -17,8 +17,7 @@ class PixelLock {
   // Locks the whole bitmap in format. Fails when GDI+ refuses, and when
   // the record it gives does not cover width x height pixels of format:
   // nothing is ever read or written outside the locked memory.
-  bool Lock(Gdiplus::Bitmap& bitmap, Gdiplus::ImageLockMode mode, Gdiplus::PixelFormat format, int width,
-            int height);
+  bool Lock(Gdiplus::Bitmap& bitmap, Gdiplus::ImageLockMode mode, Gdiplus::PixelFormat format, int width, int height);
   // Ends the lock, if any; pixels written under a write lock are then in
   // the bitmap.
   void Unlock() noexcept;
