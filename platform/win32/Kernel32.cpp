@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <system_error>
@@ -64,6 +65,11 @@ DWORD GetModuleFileNameW(HMODULE /*module*/, LPWSTR buffer, DWORD size) {
     return 0;
   }
   const std::u16string path = ExecutablePath();
+  if (path.empty()) {
+    buffer[0] = u'\0';
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return 0;
+  }
   if (path.size() < size) {
     std::copy(path.begin(), path.end(), buffer);
     buffer[path.size()] = u'\0';
@@ -89,6 +95,19 @@ DWORD GetFileAttributesW(LPCWSTR path) {
   if (S_ISDIR(info.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
   if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return FILE_ATTRIBUTE_READONLY;
   return FILE_ATTRIBUTE_NORMAL;
+}
+
+BOOL CreateDirectoryW(LPCWSTR path, void* /*securityAttributes*/) {
+  if (path == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (mkdir(win32_port::WideToPathBytes(path).c_str(), 0700) != 0) {
+    SetLastError(errno == EEXIST ? ERROR_ALREADY_EXISTS : errno == ENOENT ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
 }
 
 DWORD GetLastError() { return lastError; }

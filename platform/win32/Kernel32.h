@@ -15,7 +15,14 @@ void GetLocalTime(SYSTEMTIME* time);
 // With no module handle: the running executable's path (UTF-16). Copies at
 // most size units including the NUL; when the path is cut, returns size and
 // sets ERROR_INSUFFICIENT_BUFFER. Otherwise returns the length without NUL.
+// Returns 0 with ERROR_FILE_NOT_FOUND when the path cannot be read.
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
+
+// Makes one folder, which only its owner may enter (as a user's profile
+// folders are); the security attributes are not used. FALSE with
+// ERROR_ALREADY_EXISTS when something is at the path, ERROR_PATH_NOT_FOUND
+// when its parent is missing, ERROR_ACCESS_DENIED otherwise.
+BOOL CreateDirectoryW(LPCWSTR path, void* securityAttributes);
 
 // INVALID_FILE_ATTRIBUTES when the path names nothing; otherwise the
 // directory, read-only or normal attribute.

@@ -4,8 +4,10 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 namespace {
@@ -45,10 +47,29 @@ std::FILE* _wfsopen(LPCWSTR path, LPCWSTR mode, int shareFlag) {
   const int fd = open(bytes.c_str(), openMode.flags | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
   if (shareFlag == _SH_DENYRW && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
     close(fd);
+    errno = error;
     return nullptr;
   }
   std::FILE* stream = fdopen(fd, openMode.streamMode);
-  if (stream == nullptr) close(fd);
+  if (stream == nullptr) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+  }
   return stream;
+}
+
+int _fileno(std::FILE* stream) { return stream == nullptr ? -1 : fileno(stream); }
+
+long long _filelengthi64(int fd) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return -1;
+  return static_cast<long long>(info.st_size);
+}
+
+int _chsize_s(int fd, long long size) {
+  if (size < 0) return EINVAL;
+  return ftruncate(fd, static_cast<off_t>(size)) == 0 ? 0 : errno;
 }

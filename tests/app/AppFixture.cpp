@@ -3,28 +3,18 @@
 #include "ImageFiles.h"
 #include "app/Resources.h"
 
-#include <cstdlib>
 
 namespace app_test {
 
 PlacedProcess::PlacedProcess(const std::filesystem::path& root)
     : executableFolder_(root / "bin"),
       home_(root / "home"),
+      homeVariable_("HOME", home_.string()),
       executable_(test_support::Wide(executableFolder_ / "vorlane")),
       resources_(QuenbyResources()) {
   std::filesystem::create_directories(executableFolder_);
   std::filesystem::create_directories(home_);
   std::filesystem::create_directories(root / "images");
-  if (const char* home = std::getenv("HOME")) previousHome_ = home;
-  setenv("HOME", home_.c_str(), 1);
-}
-
-PlacedProcess::~PlacedProcess() {
-  if (previousHome_) {
-    setenv("HOME", previousHome_->c_str(), 1);
-  } else {
-    unsetenv("HOME");
-  }
 }
 
 INT_PTR AppTest::RunDialog(const std::function<void(CQuenbyDlg&, ui_port::HeadlessDialog&)>& driver) {

@@ -6,6 +6,7 @@
 #include "app/QuenbyApp.h"
 #include "app/QuenbyDlg.h"
 #include "app/Resource.h"
+#include "support/ScopedEnvironment.h"
 #include "support/ScopedModuleResources.h"
 #include "support/ScopedWin32Seams.h"
 #include "support/TempDir.h"
@@ -24,7 +25,6 @@ namespace app_test {
 class PlacedProcess {
  public:
   explicit PlacedProcess(const std::filesystem::path& root);
-  ~PlacedProcess();
   PlacedProcess(const PlacedProcess&) = delete;
   PlacedProcess& operator=(const PlacedProcess&) = delete;
 
@@ -34,7 +34,8 @@ class PlacedProcess {
  private:
   std::filesystem::path executableFolder_;
   std::filesystem::path home_;
-  std::optional<std::string> previousHome_;
+  test_support::ScopedEnvironment homeVariable_;
+  test_support::ScopedEnvironment stateVariable_{"XDG_STATE_HOME", std::nullopt};
   test_support::ScopedModuleFileName executable_;
   test_support::ScopedModuleResources resources_;
 };

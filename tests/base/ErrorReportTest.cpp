@@ -1,6 +1,8 @@
 #include "Base/Error.h"
+#include "Base/ErrorLog.h"
 
 #include "support/RecordingMessageBoxes.h"
+#include "support/ScopedEnvironment.h"
 #include "support/ScopedWin32Seams.h"
 #include "support/TempDir.h"
 #include "win32/Kernel32.h"
@@ -8,8 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -27,14 +35,18 @@ SYSTEMTIME ReadClock() { return SYSTEMTIME{2013, 5, 2, 7, 9, 3, 12, 45}; }
 
 const HWND kOwner = reinterpret_cast<HWND>(0x1234);
 
-// Reports go to a log beside a stand-in executable in a fresh folder.
+// Reports go to a log beside a stand-in executable in a fresh folder; the
+// per-user state folder is in it too.
 class ErrorReportTest : public testing::Test {
  protected:
   std::filesystem::path LogPath() const { return dir_ / "Error.log"; }
+  std::filesystem::path StateLogPath() const { return dir_ / "state" / "vorlane" / "Error.log"; }
 
   TempDir dir_;
   test_support::ScopedLocalTime clock_{&ReadClock};
   test_support::ScopedModuleFileName executable_{test_support::Wide(dir_ / "vorlane")};
+  test_support::ScopedEnvironment state_{"XDG_STATE_HOME", (dir_ / "state").string()};
+  test_support::ScopedEnvironment home_{"HOME", (dir_ / "home").string()};
   RecordingMessageBoxes boxes_;
 };
 
@@ -149,25 +161,163 @@ TEST_F(ErrorReportTest, CaughtAsErrorClEachKindRunsItsOwnReport) {
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
+using HeldLog = std::unique_ptr<std::FILE, FileCloser>;
 
-TEST_F(ErrorReportTest, AnUnopenableLogStillShowsTheWholeDescription) {
-  const SysError_cl error = Sys(u"List_tl", u"");
-  {
-    // Another writer holds the log.
-    std::unique_ptr<std::FILE, FileCloser> holder(_wfsopen(test_support::Wide(LogPath()).c_str(), u"ab+", _SH_DENYRW));
-    ASSERT_TRUE(holder);
-    error.Report(kOwner);
+HeldLog HoldLog(const std::filesystem::path& path) {
+  return HeldLog(_wfsopen(test_support::Wide(path).c_str(), u"ab+", _SH_DENYRW));
+}
+
+std::vector<unsigned char> RecordOf(const SysError_cl& error) {
+  std::vector<unsigned char> record = {0xFF, 0xFE};
+  for (const auto& part : {Utf16Le(error.Describe().View()), Utf16Le(u"\r\n\r\n")}) {
+    record.insert(record.end(), part.begin(), part.end());
   }
-  std::filesystem::remove(LogPath());
-  std::filesystem::create_directory(LogPath());  // "Error.log" is a folder
+  return record;
+}
+
+// Where a record goes when the log beside the executable cannot take it.
+enum class Lands { Beside, InStateFolder, Nowhere };
+
+struct LogPlace {
+  const char* name;
+  std::function<void(const std::filesystem::path& dir)> prepare;
+  Lands lands;
+};
+
+void MakeFolder(const std::filesystem::path& path) { std::filesystem::create_directories(path); }
+void LinkToDiskFull(const std::filesystem::path& path) {
+  std::filesystem::create_directories(path.parent_path());
+  std::filesystem::create_symlink("/dev/full", path);
+}
+
+class ErrorLogPlaceTest : public ErrorReportTest, public testing::WithParamInterface<LogPlace> {};
+
+TEST_P(ErrorLogPlaceTest, TheRecordGoesToTheFirstLogThatTakesItWhole) {
+  GetParam().prepare(dir_.Path());
+  const SysError_cl error = Sys(u"List_tl", u"");
   error.Report(kOwner);
 
-  ASSERT_EQ(boxes_.Boxes().size(), 2u);
-  for (const auto& box : boxes_.Boxes()) {
-    EXPECT_EQ(box.text, error.Describe().View());
-    EXPECT_EQ(box.caption, u"系统错误");
-    EXPECT_EQ(box.style, 0u);
+  ASSERT_EQ(boxes_.Boxes().size(), 1u);
+  EXPECT_EQ(boxes_.Boxes()[0].caption, u"系统错误");
+  switch (GetParam().lands) {
+    case Lands::Beside:
+      EXPECT_EQ(test_support::ReadFileBytes(LogPath()), RecordOf(error));
+      EXPECT_FALSE(std::filesystem::exists(StateLogPath()));
+      EXPECT_EQ(boxes_.Boxes()[0].text, u"出现严重错误，详细信息请看日志。");
+      break;
+    case Lands::InStateFolder:
+      EXPECT_EQ(test_support::ReadFileBytes(StateLogPath()), RecordOf(error));
+      EXPECT_EQ(boxes_.Boxes()[0].text, u"出现严重错误，详细信息请看日志。");
+      break;
+    case Lands::Nowhere:
+      EXPECT_EQ(boxes_.Boxes()[0].text, error.Describe().View()) << "nothing is lost";
+      break;
   }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, ErrorLogPlaceTest,
+    testing::Values(
+        LogPlace{"ExecutableFolder", [](const std::filesystem::path&) {}, Lands::Beside},
+        LogPlace{"LogBesideIsAFolder", [](const std::filesystem::path& d) { MakeFolder(d / "Error.log"); },
+                 Lands::InStateFolder},
+        LogPlace{"DiskFullBeside", [](const std::filesystem::path& d) { LinkToDiskFull(d / "Error.log"); },
+                 Lands::InStateFolder},
+        LogPlace{"BothAreFolders",
+                 [](const std::filesystem::path& d) {
+                   MakeFolder(d / "Error.log");
+                   MakeFolder(d / "state" / "vorlane" / "Error.log");
+                 },
+                 Lands::Nowhere},
+        LogPlace{"DiskFullInBoth",
+                 [](const std::filesystem::path& d) {
+                   LinkToDiskFull(d / "Error.log");
+                   LinkToDiskFull(d / "state" / "vorlane" / "Error.log");
+                 },
+                 Lands::Nowhere},
+        LogPlace{"StateFolderIsAFile",
+                 [](const std::filesystem::path& d) {
+                   MakeFolder(d / "Error.log");
+                   test_support::WriteFileText(d / "state", "not a folder");
+                 },
+                 Lands::Nowhere}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ErrorReportTest, WithoutAStateFolderTheLogGoesUnderHome) {
+  std::filesystem::create_directory(LogPath());
+  std::filesystem::create_directory(dir_ / "home");
+  const test_support::ScopedEnvironment relative("XDG_STATE_HOME", "state");  // not absolute: ignored
+  const SysError_cl error = Sys(u"", u"");
+  EXPECT_EQ(Base_ns::AppendErrorLogRecord(error.Describe()).View(),
+            test_support::Wide(dir_ / "home" / ".local" / "state" / "vorlane" / "Error.log"));
+  EXPECT_EQ(test_support::ReadFileBytes(dir_ / "home/.local/state/vorlane/Error.log"), RecordOf(error));
+  EXPECT_EQ(std::filesystem::status(dir_ / "home/.local/state/vorlane").permissions(), std::filesystem::perms::owner_all);
+
+  const test_support::ScopedEnvironment noHome("HOME", std::nullopt);
+  const test_support::ScopedEnvironment noState("XDG_STATE_HOME", std::nullopt);
+  EXPECT_TRUE(Base_ns::AppendErrorLogRecord(error.Describe()).IsEmpty());
+}
+
+TEST_F(ErrorReportTest, AnExecutableWithoutAFolderNeverLogsInTheCurrentFolder) {
+  const test_support::ScopedModuleFileName bare(u"vorlane");
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.Path());
+  Sys(u"", u"").Report(nullptr);
+  std::filesystem::current_path(previous);
+  EXPECT_FALSE(std::filesystem::exists(LogPath()));
+  EXPECT_TRUE(std::filesystem::exists(StateLogPath()));
+}
+
+TEST_F(ErrorReportTest, AWriterHoldingTheLogIsWaitedForBriefly) {
+  const SysError_cl error = Sys(u"List_tl", u"");
+  HeldLog holder = HoldLog(LogPath());
+  ASSERT_TRUE(holder);
+  std::thread releaser([&holder] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    holder.reset();
+  });
+  error.Report(kOwner);
+  releaser.join();
+  EXPECT_EQ(test_support::ReadFileBytes(LogPath()), RecordOf(error));
+  EXPECT_FALSE(std::filesystem::exists(StateLogPath()));
+}
+
+TEST_F(ErrorReportTest, ALogHeldForLongGoesToTheNextPlace) {
+  const SysError_cl error = Sys(u"List_tl", u"");
+  {
+    HeldLog beside = HoldLog(LogPath());
+    ASSERT_TRUE(beside);
+    error.Report(kOwner);
+    EXPECT_EQ(test_support::ReadFileBytes(StateLogPath()), RecordOf(error));
+
+    HeldLog perUser = HoldLog(StateLogPath());
+    ASSERT_TRUE(perUser);
+    error.Report(kOwner);
+  }
+  ASSERT_EQ(boxes_.Boxes().size(), 2u);
+  EXPECT_EQ(boxes_.Boxes()[0].text, u"出现严重错误，详细信息请看日志。");
+  EXPECT_EQ(boxes_.Boxes()[1].text, error.Describe().View());
+  EXPECT_EQ(test_support::ReadFileBytes(LogPath()), std::vector<unsigned char>{});
+}
+
+// A real full disk: a small tmpfs (needs the right to mount, as root has).
+TEST_F(ErrorReportTest, ARecordThatDoesNotFitLeavesTheLogAsItWas) {
+  const std::filesystem::path disk = dir_ / "disk";
+  std::filesystem::create_directory(disk);
+  if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=16k") != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
+  struct Unmount {
+    std::filesystem::path at;
+    ~Unmount() { umount(at.c_str()); }
+  } unmount{disk};
+
+  const test_support::ScopedModuleFileName onDisk(test_support::Wide(disk / "vorlane"));
+  const std::vector<unsigned char> earlier(16 * 1024 - 200, 0x41);
+  test_support::WriteFileBytes(disk / "Error.log", earlier);
+  const SysError_cl error = Sys(u"List_tl", std::u16string(2000, u'x').c_str());
+  error.Report(kOwner);
+
+  EXPECT_EQ(test_support::ReadFileBytes(disk / "Error.log"), earlier) << "no cut record";
+  EXPECT_EQ(test_support::ReadFileBytes(StateLogPath()), RecordOf(error));
 }
 
 TEST_F(ErrorReportTest, ALongExecutablePathStillFindsItsFolder) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -35,6 +36,16 @@ TEST(GetFileAttributesTest, TellsMissingPathsFilesAndFolders) {
   EXPECT_EQ(GetFileAttributesW(test_support::Wide(dir / "missing").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(GetFileAttributesW(test_support::Wide(dir.Path()).c_str()), FILE_ATTRIBUTE_DIRECTORY);
   EXPECT_EQ(GetFileAttributesW(test_support::Wide(dir / "a.png").c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+}
+
+TEST(CreateDirectoryTest, MakesAPrivateFolderOnceAndNeedsItsParent) {
+  test_support::TempDir dir;
+  EXPECT_EQ(CreateDirectoryW(test_support::Wide(dir / "state").c_str(), nullptr), TRUE);
+  EXPECT_EQ(std::filesystem::status(dir / "state").permissions(), std::filesystem::perms::owner_all);
+  EXPECT_EQ(CreateDirectoryW(test_support::Wide(dir / "state").c_str(), nullptr), FALSE);
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_EQ(CreateDirectoryW(test_support::Wide(dir / "no" / "parent").c_str(), nullptr), FALSE);
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
 }
 
 SYSTEMTIME FixedTime() { return SYSTEMTIME{2009, 1, 5, 2, 3, 4, 5, 6}; }
