@@ -31,6 +31,17 @@ class Image : public GdiplusBase {
   INT GetPaletteSize();
   Status GetPalette(ColorPalette* palette, INT size);
   Status SetPalette(const ColorPalette* palette);
+
+  UINT GetPropertyCount();
+  Status GetPropertyIdList(UINT numOfProperty, PROPID* list);
+  // 0 when the image has no item with this id.
+  UINT GetPropertyItemSize(PROPID propId);
+  Status GetPropertyItem(PROPID propId, UINT propSize, PropertyItem* buffer);
+  Status GetPropertySize(UINT* totalBufferSize, UINT* numProperties);
+  Status GetAllPropertyItems(UINT totalBufferSize, UINT numProperties, PropertyItem* allItems);
+  Status SetPropertyItem(const PropertyItem* item);
+  Status RemovePropertyItem(PROPID propId);
+
   Status Save(const WCHAR* filename, const CLSID* clsidEncoder, const EncoderParameters* encoderParams = nullptr);
 
   // The status of the last call (the constructor's until another call),

@@ -67,6 +67,42 @@ Status Image::SetPalette(const ColorPalette* palette) {
   return SetStatus(DllExports::GdipSetImagePalette(nativeImage, palette));
 }
 
+UINT Image::GetPropertyCount() {
+  UINT count = 0;
+  SetStatus(DllExports::GdipGetPropertyCount(nativeImage, &count));
+  return count;
+}
+
+Status Image::GetPropertyIdList(UINT numOfProperty, PROPID* list) {
+  return SetStatus(DllExports::GdipGetPropertyIdList(nativeImage, numOfProperty, list));
+}
+
+UINT Image::GetPropertyItemSize(PROPID propId) {
+  UINT size = 0;
+  SetStatus(DllExports::GdipGetPropertyItemSize(nativeImage, propId, &size));
+  return size;
+}
+
+Status Image::GetPropertyItem(PROPID propId, UINT propSize, PropertyItem* buffer) {
+  return SetStatus(DllExports::GdipGetPropertyItem(nativeImage, propId, propSize, buffer));
+}
+
+Status Image::GetPropertySize(UINT* totalBufferSize, UINT* numProperties) {
+  return SetStatus(DllExports::GdipGetPropertySize(nativeImage, totalBufferSize, numProperties));
+}
+
+Status Image::GetAllPropertyItems(UINT totalBufferSize, UINT numProperties, PropertyItem* allItems) {
+  return SetStatus(DllExports::GdipGetAllPropertyItems(nativeImage, totalBufferSize, numProperties, allItems));
+}
+
+Status Image::SetPropertyItem(const PropertyItem* item) {
+  return SetStatus(DllExports::GdipSetPropertyItem(nativeImage, item));
+}
+
+Status Image::RemovePropertyItem(PROPID propId) {
+  return SetStatus(DllExports::GdipRemovePropertyItem(nativeImage, propId));
+}
+
 Status Image::Save(const WCHAR* filename, const CLSID* clsidEncoder, const EncoderParameters* encoderParams) {
   return SetStatus(DllExports::GdipSaveImageToFile(nativeImage, filename, clsidEncoder, encoderParams));
 }

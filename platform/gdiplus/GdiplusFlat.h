@@ -1,7 +1,7 @@
 // The flat GDI+ API of the engine: start-up, bitmaps, pixel locks,
-// palettes, the encoder list, decoding from and saving to files. Every call
-// but GdiplusStartup answers GdiplusNotInitialized while the engine is not
-// started.
+// palettes, property items, the encoder list, decoding from and saving to
+// files. Every call but GdiplusStartup answers GdiplusNotInitialized while
+// the engine is not started.
 #pragma once
 
 #include "gdiplus/GdiplusTypes.h"
@@ -39,6 +39,19 @@ GpStatus GdipBitmapUnlockBits(GpBitmap* bitmap, BitmapData* lockedBitmapData);
 GpStatus GdipGetImagePaletteSize(GpImage* image, INT* size);
 GpStatus GdipGetImagePalette(GpImage* image, ColorPalette* palette, INT size);
 GpStatus GdipSetImagePalette(GpImage* image, const ColorPalette* palette);
+
+// Property items. A single item is handed out as its PropertyItem record
+// followed by its value; all items as the array of records followed by the
+// values. Buffer sizes must be the ones the size calls report.
+GpStatus GdipGetPropertyCount(GpImage* image, UINT* numOfProperty);
+GpStatus GdipGetPropertyIdList(GpImage* image, UINT numOfProperty, PROPID* list);
+GpStatus GdipGetPropertyItemSize(GpImage* image, PROPID propId, UINT* size);
+GpStatus GdipGetPropertyItem(GpImage* image, PROPID propId, UINT propSize, PropertyItem* buffer);
+GpStatus GdipGetPropertySize(GpImage* image, UINT* totalBufferSize, UINT* numProperties);
+GpStatus GdipGetAllPropertyItems(GpImage* image, UINT totalBufferSize, UINT numProperties, PropertyItem* allItems);
+// Copies the item in, replacing the one with its id.
+GpStatus GdipSetPropertyItem(GpImage* image, const PropertyItem* item);
+GpStatus GdipRemovePropertyItem(GpImage* image, PROPID propId);
 
 GpStatus GdipGetImageEncodersSize(UINT* numEncoders, UINT* size);
 GpStatus GdipGetImageEncoders(UINT numEncoders, UINT size, ImageCodecInfo* encoders);

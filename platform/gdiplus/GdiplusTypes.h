@@ -1,6 +1,7 @@
 // The GDI+ types, status codes and constants that the system uses.
 #pragma once
 
+#include "gdiplus/PropertyTags.h"
 #include "win32/WinTypes.h"
 
 #include <cstddef>

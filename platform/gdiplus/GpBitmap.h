@@ -1,13 +1,14 @@
 // The engine's bitmap: what a GpBitmap handle of the flat API points at.
 //
 // Rows run top to bottom with a positive stride, each row padded to 4
-// bytes. The bitmap owns its pixel memory, zeroed at creation, and its
-// palette. Sizes are checked against the engine's memory cap before any
+// bytes. The bitmap owns its pixel memory, zeroed at creation, its palette
+// and its property items (the metadata its file carried). Sizes are checked against the engine's memory cap before any
 // pixel memory exists, so a crafted image header cannot take the machine's
 // memory.
 #pragma once
 
 #include "gdiplus/GdiplusTypes.h"
+#include "gdiplus/PropertyItems.h"
 
 #include <cstdint>
 #include <memory>
@@ -61,6 +62,9 @@ class GpImage {
   UINT PaletteFlags() const noexcept { return paletteFlags_; }
   void SetPaletteFlags(UINT flags) noexcept { paletteFlags_ = flags; }
 
+  PropertyItems& Properties() noexcept { return properties_; }
+  const PropertyItems& Properties() const noexcept { return properties_; }
+
   // The engine's lock state, for the pixel-lock calls.
   bool IsLocked() const noexcept { return locked_; }
   void SetLocked(bool locked) noexcept { locked_ = locked; }
@@ -76,6 +80,7 @@ class GpImage {
   PixelMemory pixels_;
   std::vector<ARGB> palette_;
   UINT paletteFlags_ = 0;
+  PropertyItems properties_;
   bool locked_ = false;
 };
 

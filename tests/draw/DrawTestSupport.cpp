@@ -52,6 +52,29 @@ std::unique_ptr<Gdiplus::Bitmap> MakeBitmap(int width, int height, Gdiplus::Pixe
   return bitmap;
 }
 
+void SetItems(Gdiplus::Bitmap& bitmap, const std::vector<Item>& items) {
+  for (const Item& item : items) {
+    const Gdiplus::PropertyItem record{item.id, static_cast<ULONG>(item.value.size()), item.type,
+                                       const_cast<BYTE*>(item.value.data())};
+    if (bitmap.SetPropertyItem(&record) != Gdiplus::Ok) throw std::runtime_error("the item was not set");
+  }
+}
+
+std::vector<Item> ReadItems(Gdiplus::Bitmap& bitmap) {
+  std::vector<Item> items;
+  const UINT count = bitmap.GetPropertyCount();
+  std::vector<Gdiplus::PROPID> ids(count);
+  if (count != 0 && bitmap.GetPropertyIdList(count, ids.data()) != Gdiplus::Ok) throw std::runtime_error("no id list");
+  for (const Gdiplus::PROPID id : ids) {
+    const UINT size = bitmap.GetPropertyItemSize(id);
+    std::vector<Gdiplus::PropertyItem> buffer(size / sizeof(Gdiplus::PropertyItem) + 1);
+    if (bitmap.GetPropertyItem(id, size, buffer.data()) != Gdiplus::Ok) throw std::runtime_error("no item");
+    const BYTE* value = static_cast<const BYTE*>(buffer[0].value);
+    items.push_back(Item{id, buffer[0].type, std::vector<BYTE>(value, value + buffer[0].length)});
+  }
+  return items;
+}
+
 Pixels ReadPixels(Gdiplus::Bitmap& bitmap) {
   const Gdiplus::PixelFormat format = bitmap.GetPixelFormat();
   const int width = static_cast<int>(bitmap.GetWidth());

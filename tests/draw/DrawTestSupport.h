@@ -26,6 +26,16 @@ std::unique_ptr<Gdiplus::Bitmap> MakeBitmap(int width, int height, Gdiplus::Pixe
 Pixels ReadPixels(Gdiplus::Bitmap& bitmap);
 Palette ReadPalette(Gdiplus::Bitmap& bitmap);
 
+// A bitmap's property items as id, type and value, in their order.
+struct Item {
+  Gdiplus::PROPID id;
+  WORD type;
+  std::vector<BYTE> value;
+  bool operator==(const Item&) const = default;
+};
+void SetItems(Gdiplus::Bitmap& bitmap, const std::vector<Item>& items);
+std::vector<Item> ReadItems(Gdiplus::Bitmap& bitmap);
+
 // Writes bitmap to path with the engine's encoder of that MIME type.
 Gdiplus::Status SaveWithEncoder(Gdiplus::Bitmap& bitmap, const std::filesystem::path& path,
                                 const std::u16string& mimeType);

@@ -58,6 +58,24 @@ TEST_F(ImageConvertTest, ThirtyTwoBitRgbArrivesByteForByte) {
   EXPECT_EQ(ReadPixels(*holder.GetBitmap()), pixels);
 }
 
+TEST_F(ImageConvertTest, EveryConversionKeepsThePropertyItems) {
+  const std::vector<draw_test::Item> items = {
+      {Gdiplus::PropertyTagOrientation, Gdiplus::PropertyTagTypeShort, {6, 0}},
+      {Gdiplus::PropertyTagICCProfile, Gdiplus::PropertyTagTypeUndefined, {}},
+      {Gdiplus::PropertyTagComments, Gdiplus::PropertyTagTypeUndefined, {1, 2}}};
+  for (const Gdiplus::PixelFormat format :
+       {Gdiplus::PixelFormat4bppIndexed, Gdiplus::PixelFormat24bppRGB, Gdiplus::PixelFormat32bppRGB}) {
+    holder.Reset(MakeBitmap(2, 2, format, Pixels(2 * ((Gdiplus::GetPixelFormatSize(format) * 2 + 7) / 8), 1)));
+    draw_test::SetItems(*holder.GetBitmap(), items);
+    if (format == Gdiplus::PixelFormat4bppIndexed) {
+      Image_cl::To8bppIndexed(holder);
+    } else {
+      Image_cl::To32bppArgb(holder);
+    }
+    EXPECT_EQ(draw_test::ReadItems(*holder.GetBitmap()), items) << format;
+  }
+}
+
 TEST_F(ImageConvertTest, FailedConversionsKeepTheHeldBitmap) {
   // An 8-bit bitmap can be read neither as 4-bit nor as 32-bit RGB.
   auto* indexed = MakeBitmap(2, 2, Gdiplus::PixelFormat8bppIndexed, {1, 2, 3, 4}).release();

@@ -142,6 +142,18 @@ TEST_F(ImageCropTest, AnEmptyPaletteFillsWithZero) {
   EXPECT_EQ(ReadPixels(*result.GetBitmap()), (Pixels{7, 8, 0}));
 }
 
+TEST_F(ImageCropTest, BothFormatsCopyThePropertyItems) {
+  const std::vector<draw_test::Item> items = {{Gdiplus::PropertyTagExifBlock, Gdiplus::PropertyTagTypeUndefined, {1}},
+                                              {Gdiplus::PropertyTagOrientation, Gdiplus::PropertyTagTypeShort, {8, 0}}};
+  for (const Gdiplus::PixelFormat format : {Gdiplus::PixelFormat8bppIndexed, Gdiplus::PixelFormat32bppARGB}) {
+    source.Reset(MakeBitmap(2, 2, format, Pixels(4 * Gdiplus::GetPixelFormatSize(format) / 8, 1)));
+    draw_test::SetItems(*source.GetBitmap(), items);
+    Image_cl::Crop(RECT{-1, 0, 1, 1}, source, result);
+    EXPECT_EQ(draw_test::ReadItems(*result.GetBitmap()), items) << format;
+    EXPECT_EQ(draw_test::ReadItems(*source.GetBitmap()), items) << format;
+  }
+}
+
 TEST_F(ImageCropTest, TheResultReplacesTheBitmapHeldBefore) {
   source.Reset(MakeBitmap(2, 2, Gdiplus::PixelFormat32bppARGB, Pixels(16, 3)));
   result.Reset(MakeBitmap(5, 5, Gdiplus::PixelFormat8bppIndexed, Pixels(25, 1)));

@@ -1,11 +1,12 @@
 // The load-time conversions: 4-bit indexed to 8-bit indexed, and 24-bit or
-// 32-bit RGB to 32-bit ARGB. Each builds a new bitmap and puts it into the
-// holder only when it is complete; on failure the new bitmap is unlocked
+// 32-bit RGB to 32-bit ARGB. Each builds a new bitmap with the source's
+// property items and puts it into the holder only when it is complete; on failure the new bitmap is unlocked
 // and deleted, and the holder keeps its bitmap.
 #include "Draw/Image.h"
 #include "Draw/ImageCodes.h"
 #include "Draw/Palette.h"
 #include "Draw/PixelLock.h"
+#include "Draw/PropertyCopy.h"
 
 #include <cstdint>
 #include <cstring>
@@ -55,6 +56,7 @@ void Image_cl::To8bppIndexed(BitmapHolder_cl& holder) {
 
   PaletteBuffer palette;
   palette.Copy(source, *expanded);
+  CopyPropertyItems(source, *expanded);
   holder.Reset(std::move(expanded));
 }
 
@@ -88,6 +90,7 @@ void Image_cl::To32bppArgb(BitmapHolder_cl& holder) {
 
   target.Unlock();
   from.Unlock();
+  CopyPropertyItems(source, *converted);
   holder.Reset(std::move(converted));
 }
 

@@ -5,6 +5,7 @@
 #include "Draw/ImageCodes.h"
 #include "Draw/Palette.h"
 #include "Draw/PixelLock.h"
+#include "Draw/PropertyCopy.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -64,9 +65,10 @@ void CopyRectangle(const CropGeometry& g, const PixelLock& from, const PixelLock
   }
 }
 
-// One branch of Crop. The 8-bit branch copies the palette and fills with
-// its first fully transparent index (else 0); the 32-bit branch fills with
-// transparent black, 0 in all four bytes.
+// One branch of Crop. Both copy the property items, the file's metadata.
+// The 8-bit branch copies the palette and fills with its first fully
+// transparent index (else 0); the 32-bit branch fills with transparent
+// black, 0 in all four bytes.
 template <Gdiplus::PixelFormat kFormat, std::size_t kBytesPerPixel>
 void CropInFormat(const RECT& rect, Gdiplus::Bitmap& from, BitmapHolder_cl& result) {
   const int sourceWidth = static_cast<int>(from.GetWidth());
@@ -84,6 +86,7 @@ void CropInFormat(const RECT& rect, Gdiplus::Bitmap& from, BitmapHolder_cl& resu
     palette.Copy(from, *cropped);
     fill = palette.FirstTransparentIndex();
   }
+  CopyPropertyItems(from, *cropped);
 
   PixelLock target;
   if (!target.Lock(*cropped, Gdiplus::ImageLockModeWrite, kFormat, width, height)) {

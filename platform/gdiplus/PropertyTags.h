@@ -1,0 +1,89 @@
+// Property items: the metadata an image carries beside its pixels. Each
+// item has an id, a type and a value of bytes; values of the numeric types
+// are arrays in the machine's byte order.
+//
+// Ids below 0x10000 are the public TIFF, EXIF and imaging tag numbers. The
+// engine's own ids lie above that range, so that they can never meet a tag
+// of a file; they hold what no public tag describes, laid out as their
+// comments say.
+#pragma once
+
+#include "win32/WinTypes.h"
+
+namespace Gdiplus {
+
+using PROPID = ULONG;
+
+// A property item as the flat API hands it out: value points at length
+// bytes (inside the caller's buffer when the engine fills one).
+class PropertyItem {
+ public:
+  PROPID id;
+  ULONG length;
+  WORD type;
+  void* value;
+};
+
+// Value types.
+constexpr WORD PropertyTagTypeByte = 1;        // bytes
+constexpr WORD PropertyTagTypeASCII = 2;       // text, NUL-terminated
+constexpr WORD PropertyTagTypeShort = 3;       // 16-bit unsigned integers
+constexpr WORD PropertyTagTypeLong = 4;        // 32-bit unsigned integers
+constexpr WORD PropertyTagTypeRational = 5;    // pairs of 32-bit unsigned: numerator, denominator
+constexpr WORD PropertyTagTypeUndefined = 7;   // bytes of any meaning
+constexpr WORD PropertyTagTypeSLONG = 9;       // 32-bit signed integers
+constexpr WORD PropertyTagTypeSRational = 10;  // pairs of 32-bit signed
+
+// Public tags.
+constexpr PROPID PropertyTagImageWidth = 0x0100;
+constexpr PROPID PropertyTagImageHeight = 0x0101;
+constexpr PROPID PropertyTagOrientation = 0x0112;            // SHORT, 1 to 8, as EXIF defines them
+constexpr PROPID PropertyTagXResolution = 0x011A;            // RATIONAL, pixels per resolution unit
+constexpr PROPID PropertyTagYResolution = 0x011B;            // RATIONAL
+constexpr PROPID PropertyTagResolutionUnit = 0x0128;         // SHORT: 1 none (an aspect ratio), 2 inch, 3 centimetre
+constexpr PROPID PropertyTagDateTime = 0x0132;               // ASCII "YYYY:MM:DD HH:MM:SS", of the last change
+constexpr PROPID PropertyTagWhitePoint = 0x013E;             // 2 RATIONAL: chromaticity x, y
+constexpr PROPID PropertyTagPrimaryChromaticities = 0x013F;  // 6 RATIONAL: red x, y, green x, y, blue x, y
+constexpr PROPID PropertyTagGamma = 0x0301;                  // RATIONAL: the file's gamma (0.45455 for 1/2.2)
+constexpr PROPID PropertyTagICCProfileDescriptor = 0x0302;   // ASCII: the profile's name where the file has one
+constexpr PROPID PropertyTagSRGBRenderingIntent = 0x0303;    // BYTE: 0 perceptual ... 3 absolute colorimetric
+constexpr PROPID PropertyTagLuminanceTable = 0x5090;         // 64 SHORT: quantisation steps, row by row
+constexpr PROPID PropertyTagChrominanceTable = 0x5091;       // 64 SHORT
+constexpr PROPID PropertyTagPixelUnit = 0x5110;              // BYTE: 0 unknown (an aspect ratio), 1 metre
+constexpr PROPID PropertyTagPixelPerUnitX = 0x5111;          // LONG
+constexpr PROPID PropertyTagPixelPerUnitY = 0x5112;          // LONG
+constexpr PROPID PropertyTagICCProfile = 0x8773;             // BYTE: the whole ICC profile
+constexpr PROPID PropertyTagExifPixXDim = 0xA002;
+constexpr PROPID PropertyTagExifPixYDim = 0xA003;
+
+// The engine's ids. A list value is a run of entries, each a 32-bit
+// little-endian length and that many bytes.
+
+// UNDEFINED: the EXIF data as a TIFF block (byte-order mark, 42, the offset
+// of the first IFD, the IFDs and their values), offsets counted from its
+// first byte. Written back with the items above that it holds (orientation,
+// pixel dimensions) patched in place, and without its thumbnail.
+constexpr PROPID PropertyTagExifBlock = 0x00010001;
+// UNDEFINED: the XMP packet, UTF-8.
+constexpr PROPID PropertyTagXmpPacket = 0x00010002;
+// UNDEFINED list: the parts of an extended XMP packet, each as a JPEG file
+// stores it (GUID, full length, offset, data).
+constexpr PROPID PropertyTagXmpExtension = 0x00010003;
+// UNDEFINED: Photoshop image resources (IPTC among them), as a JPEG file
+// stores them after "Photoshop 3.0".
+constexpr PROPID PropertyTagPhotoshopResources = 0x00010004;
+// UNDEFINED list: the file's comments, each as its bytes.
+constexpr PROPID PropertyTagComments = 0x00010005;
+// UNDEFINED list: PNG chunks kept as they are, each entry a place (0 before
+// PLTE, 1 between PLTE and the image data, 2 after it), the chunk's 4-letter
+// type and its data.
+constexpr PROPID PropertyTagPngChunks = 0x00010006;
+// UNDEFINED list: GIF application extensions, each entry a place (0 before
+// the image, 1 after it) and the extension's sub-blocks as stored (the first
+// holds the application's identifier), the terminator included.
+constexpr PROPID PropertyTagGifApplicationExtensions = 0x00010007;
+// BYTE: the JPEG components' sampling factors, horizontal then vertical,
+// two bytes a component.
+constexpr PROPID PropertyTagJpegSampling = 0x00010008;
+
+}  // namespace Gdiplus
