@@ -3,10 +3,46 @@
 #include "Draw/Image.h"
 
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 namespace {
 
 LONG Wrapped(std::uint32_t value) { return static_cast<LONG>(value); }
+
+// The sides of a picture, in pairs of opposites.
+enum Side { kTop, kBottom, kLeft, kRight };
+
+Side Opposite(Side side) { return static_cast<Side>(side ^ 1); }
+
+int MarginAt(const TrimMargins& margins, Side side) {
+  const int bySide[] = {margins.top, margins.bottom, margins.left, margins.right};
+  return bySide[side];
+}
+
+// Where a viewer shows the stored image's top row and left column, for
+// each EXIF orientation from 1 to 8.
+struct Placement {
+  Side topRow;
+  Side leftColumn;
+};
+constexpr Placement kPlacements[] = {
+    {kTop, kLeft}, {kTop, kRight}, {kBottom, kRight}, {kBottom, kLeft},
+    {kLeft, kTop}, {kRight, kTop}, {kRight, kBottom}, {kLeft, kBottom},
+};
+
+// The orientation the loaded image carries; 1 when it has none.
+unsigned OrientationOf(Gdiplus::Bitmap& bitmap) {
+  const UINT size = bitmap.GetPropertyItemSize(Gdiplus::PropertyTagOrientation);
+  if (size == 0) return 1;
+  std::vector<Gdiplus::PropertyItem> buffer(size / sizeof(Gdiplus::PropertyItem) + 1);
+  if (bitmap.GetPropertyItem(Gdiplus::PropertyTagOrientation, size, buffer.data()) != Gdiplus::Ok) return 1;
+  const Gdiplus::PropertyItem& item = buffer.front();
+  if (item.type != Gdiplus::PropertyTagTypeShort || item.length < sizeof(WORD)) return 1;
+  WORD orientation = 1;
+  std::memcpy(&orientation, item.value, sizeof orientation);
+  return orientation;
+}
 
 void TrimImageFile(const Base_ns::String_cl& path, const TrimMargins& margins) {
   Draw_ns::BitmapHolder_cl source;
@@ -14,9 +50,10 @@ void TrimImageFile(const Base_ns::String_cl& path, const TrimMargins& margins) {
   Gdiplus::Bitmap* loaded = source.GetBitmap();
   const UINT height = loaded->GetHeight();
   const UINT width = loaded->GetWidth();
+  const TrimMargins stored = StoredMargins(margins, OrientationOf(*loaded));
 
   Draw_ns::BitmapHolder_cl result;
-  Draw_ns::Image_cl::Crop(TrimRectangle(width, height, margins), source, result);
+  Draw_ns::Image_cl::Crop(TrimRectangle(width, height, stored), source, result);
   // A bitmap decoded from a file keeps that file open: let it go before
   // the file is written.
   source.DeleteBitmap();
@@ -29,6 +66,13 @@ RECT TrimRectangle(UINT width, UINT height, const TrimMargins& margins) {
   return RECT{margins.left, margins.top,
               Wrapped(static_cast<std::uint32_t>(width) - static_cast<std::uint32_t>(margins.right)),
               Wrapped(static_cast<std::uint32_t>(height) - static_cast<std::uint32_t>(margins.bottom))};
+}
+
+TrimMargins StoredMargins(const TrimMargins& shown, unsigned orientation) {
+  if (orientation < 1 || orientation > 8) orientation = 1;
+  const Placement placement = kPlacements[orientation - 1];
+  return TrimMargins{MarginAt(shown, placement.topRow), MarginAt(shown, Opposite(placement.topRow)),
+                     MarginAt(shown, placement.leftColumn), MarginAt(shown, Opposite(placement.leftColumn))};
 }
 
 void TrimImageFiles(const std::list<Base_ns::String_cl>& paths, const TrimMargins& margins,

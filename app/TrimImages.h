@@ -1,5 +1,6 @@
 // The trim of a batch of image files: each file is loaded, cut down to the
-// rectangle inside the margins and written back over itself.
+// rectangle inside the margins and written back over itself. The margins
+// are those of the picture as a viewer shows it.
 #pragma once
 
 #include "Base/String.h"
@@ -19,6 +20,11 @@ struct TrimMargins {
 // The crop rectangle {left, top, width - right, height - bottom} of an
 // image of this size, in 32-bit wrap-around arithmetic.
 RECT TrimRectangle(UINT width, UINT height, const TrimMargins& margins);
+
+// The margins of the stored image that cut the given margins off the
+// picture as a viewer shows it, turned or mirrored by its EXIF orientation
+// (1 to 8). Any other orientation is 1: the margins as they are.
+TrimMargins StoredMargins(const TrimMargins& shown, unsigned orientation);
 
 // Trims the files in list order; beforeEach, when given, is told of each
 // file before it is touched. The first failure raises its Base_ns::Error_cl
