@@ -5,6 +5,7 @@
 #pragma once
 
 #include "gdiplus/GpBitmap.h"
+#include "gdiplus/codecs/Refusal.h"
 
 #include <memory>
 
@@ -39,5 +40,9 @@ Status Lookup(const void* handle, ImageRecord*& record);
 // when the last start-up ends.
 bool Dispose(const void* handle);
 void DisposeAll();
+
+// Keeps why the last file decode was refused (None after a decode or when
+// no file was read), for GetLastRefusalText.
+void RecordRefusal(codecs::Refusal refusal);
 
 }  // namespace Gdiplus::engine
