@@ -41,8 +41,7 @@ Status Lookup(const void* handle, ImageRecord*& record);
 bool Dispose(const void* handle);
 void DisposeAll();
 
-// Keeps why the last file decode was refused (None after a decode or when
-// no file was read), for GetLastRefusalText.
+// Keeps the reason of the last file decode, for GetLastRefusalText.
 void RecordRefusal(codecs::Refusal refusal);
 
 }  // namespace Gdiplus::engine

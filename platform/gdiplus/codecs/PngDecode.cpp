@@ -1,7 +1,8 @@
 // PNG reading on libpng. The file's colour type and bit depth decide the
 // bitmap format; samples arrive as they are stored (no gamma or colour
 // management), so a decoded file can be written back unchanged. Indexed
-// and gray samples of 1, 2 and 4 bits are widened to one byte each.
+// and gray samples of 1, 2 and 4 bits are widened to one byte each; 16-bit
+// samples stay 16 bits (48- and 64-bit formats).
 //
 // libpng reports errors by longjmp. Everything that must be released lives
 // in PngDecoder, which the caller owns outside the setjmp frame, and the
@@ -127,23 +128,28 @@ bool IsAnimated(png_structp png, png_infop info) {
   return false;
 }
 
-PixelFormat FormatFor(int colourType, bool hasTransparency) {
+PixelFormat FormatFor(int colourType, int depth, bool hasTransparency) {
+  const bool wide = depth == 16;
   switch (colourType) {
     case PNG_COLOR_TYPE_PALETTE:
-    case PNG_COLOR_TYPE_GRAY:
       return PixelFormat8bppIndexed;
+    case PNG_COLOR_TYPE_GRAY:
+      if (!wide) return PixelFormat8bppIndexed;
+      return hasTransparency ? PixelFormat64bppARGB : PixelFormat48bppRGB;
     case PNG_COLOR_TYPE_GRAY_ALPHA:
     case PNG_COLOR_TYPE_RGB_ALPHA:
-      return PixelFormat32bppARGB;
+      return wide ? PixelFormat64bppARGB : PixelFormat32bppARGB;
     case PNG_COLOR_TYPE_RGB:
-      return hasTransparency ? PixelFormat32bppARGB : PixelFormat24bppRGB;
+      if (hasTransparency) return wide ? PixelFormat64bppARGB : PixelFormat32bppARGB;
+      return wide ? PixelFormat48bppRGB : PixelFormat24bppRGB;
     default:
       return PixelFormatUndefined;
   }
 }
 
-// Truecolour rows become the engine's blue, green, red(, alpha) order;
-// indexed rows stay as stored, one index a byte. May jump.
+// Truecolour rows become the engine's blue, green, red(, alpha) order with
+// little-endian 16-bit samples; indexed rows stay as stored, one index a
+// byte. May jump.
 void SetTransforms(png_structp png, png_infop info, int colourType, int depth, bool hasTransparency,
                    PixelFormat format) {
   if (depth < 8) png_set_packing(png);
@@ -151,6 +157,7 @@ void SetTransforms(png_structp png, png_infop info, int colourType, int depth, b
     if (hasTransparency) png_set_tRNS_to_alpha(png);
     if ((colourType & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(png);
     png_set_bgr(png);
+    if (depth == 16) png_set_swap(png);
   }
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
@@ -201,9 +208,8 @@ Refusal RunDecode(PngDecoder& decoder) {
   const int colourType = png_get_color_type(png, info);
   const int depth = png_get_bit_depth(png, info);
   const bool hasTransparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
-  if (depth == 16) return Refusal::Samples16Bit;
 
-  const PixelFormat format = FormatFor(colourType, hasTransparency);
+  const PixelFormat format = FormatFor(colourType, depth, hasTransparency);
   if (format == PixelFormatUndefined) return Refusal::CorruptHeader;
   if (const Refusal refusal = CheckDecodedSize(width, height, format); refusal != Refusal::None) return refusal;
   if (GpBitmap::Create(width, height, format, decoder.bitmap) != Ok) return Refusal::OutOfMemory;

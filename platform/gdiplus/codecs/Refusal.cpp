@@ -68,6 +68,17 @@ Status StatusOf(Refusal refusal) {
   }
 }
 
+Refusal SampleRefusalOf(PixelFormat format) {
+  switch (format) {
+    case PixelFormat48bppRGB:
+    case PixelFormat64bppARGB:
+    case PixelFormat64bppPARGB:
+      return Refusal::Samples16Bit;
+    default:
+      return Refusal::None;
+  }
+}
+
 Refusal CheckDecodedSize(INT width, INT height, PixelFormat format) {
   switch (CheckImageSize(width, height, format)) {
     case Ok:

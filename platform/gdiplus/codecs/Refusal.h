@@ -42,6 +42,10 @@ std::string_view RefusalText(Refusal refusal);
 // that the engine's memory limits refuse, UnknownImageFormat for the rest.
 Status StatusOf(Refusal refusal);
 
+// Samples16Bit for the formats of 16-bit samples (48- and 64-bit), which
+// the engine holds but the tool does not take; None for every other format.
+Refusal SampleRefusalOf(PixelFormat format);
+
 // How a picture of this size and format fits the engine's limits:
 // NoPixels, SideTooLong, TooManyPixels or None, as CheckImageSize decides.
 Refusal CheckDecodedSize(INT width, INT height, PixelFormat format);

@@ -23,7 +23,7 @@ std::vector<BYTE> Indices(const GpBitmap& bitmap) {
 
 std::unique_ptr<GpBitmap> Decode(const Bytes& file) {
   std::unique_ptr<GpBitmap> bitmap;
-  EXPECT_EQ(codecs::DecodeGif(file, bitmap), Ok);
+  EXPECT_EQ(codecs::DecodeGif(file, bitmap), codecs::Refusal::None);
   return bitmap;
 }
 

@@ -22,7 +22,7 @@ std::unique_ptr<GpBitmap> EncodeAndDecode(const GpBitmap& bitmap, Bytes* fileOut
   EXPECT_EQ(codecs::EncodeJpeg(bitmap, file), Ok);
   EXPECT_TRUE(codecs::IsJpeg(file));
   std::unique_ptr<GpBitmap> decoded;
-  EXPECT_EQ(codecs::DecodeJpeg(file, decoded), Ok);
+  EXPECT_EQ(codecs::DecodeJpeg(file, decoded), codecs::Refusal::None);
   if (fileOut != nullptr) *fileOut = file;
   return decoded;
 }
