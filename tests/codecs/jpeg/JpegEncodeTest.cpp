@@ -133,7 +133,7 @@ class JpegRoundTrip : public testing::TestWithParam<std::string> {};
 
 TEST_P(JpegRoundTrip, KeepsSizeAndKindAndStaysClose) {
   std::unique_ptr<GpBitmap> original;
-  ASSERT_EQ(codecs::DecodeJpeg(ReadFixture(GetParam()), original), Ok);
+  ASSERT_EQ(codecs::DecodeJpeg(ReadFixture(GetParam()), original), codecs::Refusal::None);
   const auto loaded = test_support::SavableBitmap(*original);
   ASSERT_NE(loaded, nullptr);
   const auto decoded = EncodeAndDecode(*loaded);
