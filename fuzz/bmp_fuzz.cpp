@@ -1,6 +1,7 @@
-// Fuzz target for the BMP reader: any bytes either fail with a status or
-// give a bitmap; a bitmap the writer takes must come back pixel for pixel.
+// Fuzz target for the BMP reader: any bytes are either refused or give a
+// bitmap; a bitmap the writer takes must come back pixel for pixel.
 #include "gdiplus/codecs/Codecs.h"
+#include "gdiplus/codecs/IndexedRows.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -9,10 +10,12 @@ namespace {
 
 using namespace Gdiplus;
 
-// An 8-bit or 32-bit ARGB pixel as a colour.
+// An indexed, 24-bit or 32-bit pixel as a colour.
 ARGB ColourAt(const GpBitmap& bitmap, INT x, INT y) {
   const BYTE* row = bitmap.Row(y);
-  if (bitmap.Format() == PixelFormat8bppIndexed) return bitmap.Palette().at(row[x]);
+  if (IsIndexedPixelFormat(bitmap.Format())) {
+    return bitmap.Palette().at(codecs::IndexAt(row, static_cast<std::size_t>(x), GetPixelFormatSize(bitmap.Format())));
+  }
   if (bitmap.Format() == PixelFormat24bppRGB) {
     return 0xFF000000u | (ARGB{row[x * 3 + 2]} << 16) | (ARGB{row[x * 3 + 1]} << 8) | row[x * 3];
   }

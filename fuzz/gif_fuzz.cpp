@@ -1,4 +1,4 @@
-// Fuzz target for the GIF reader: any bytes either fail with a status or
+// Fuzz target for the GIF reader: any bytes are either refused or
 // give an 8-bit indexed bitmap, which must survive the writer and the
 // reader pixel for pixel.
 #include "gdiplus/codecs/Codecs.h"

@@ -105,7 +105,9 @@ TEST_P(PngCrcError, RefusesOrDropsTheChunk) {
   file[crcAt] ^= 0x01;
   std::unique_ptr<GpBitmap> damaged;
   ASSERT_EQ(Decode(file, damaged), GetParam().refusal);
-  if (GetParam().refusal == Refusal::None) EXPECT_EQ(ToRgba(*damaged).samples, ToRgba(*whole).samples);
+  if (GetParam().refusal == Refusal::None) {
+    EXPECT_EQ(ToRgba(*damaged).samples, ToRgba(*whole).samples);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Chunks, PngCrcError,
@@ -175,7 +177,9 @@ TEST_P(PngAncillaryFault, DropsTheChunkOrRefusesTheFile) {
   GetParam().damage(chunks);
   std::unique_ptr<GpBitmap> decoded;
   ASSERT_EQ(Decode(BuildPng(chunks), decoded), GetParam().refusal);
-  if (GetParam().refusal == Refusal::None) EXPECT_EQ(ToRgba(*decoded).samples, ToRgba(*expected).samples);
+  if (GetParam().refusal == Refusal::None) {
+    EXPECT_EQ(ToRgba(*decoded).samples, ToRgba(*expected).samples);
+  }
 }
 
 Chunk TextChunk(std::size_t keywordLength) {
