@@ -28,70 +28,6 @@ enum class PixelPath {
   Rle,      // run-length coded indices
 };
 
-struct PixelPlan {
-  PixelFormat format = PixelFormatUndefined;
-  PixelPath path = PixelPath::Copy;
-};
-
-// A 16-bit file without masks stores 5 bits of each colour.
-constexpr ChannelMasks kMasks555{0x7C00, 0x03E0, 0x001F, 0};
-constexpr ChannelMasks kMasks8888{0x00FF0000, 0x0000FF00, 0x000000FF, 0};
-
-bool SameColourMasks(const ChannelMasks& a, const ChannelMasks& b) {
-  return a.red == b.red && a.green == b.green && a.blue == b.blue;
-}
-
-PixelFormat MaskedFormat(const ChannelMasks& masks) {
-  return masks.alpha != 0 ? PixelFormat32bppARGB : PixelFormat32bppRGB;
-}
-
-// 32-bit files with the usual byte layout are copied; the fourth byte of
-// those without an alpha mask carries no colour and becomes 255.
-PixelPlan Plan32(const BmpInfo& info) {
-  if (!info.hasMasks) return {PixelFormat32bppRGB, PixelPath::RgbFill};
-  const ChannelMasks& masks = info.masks;
-  if (!SameColourMasks(masks, kMasks8888)) return {MaskedFormat(masks), PixelPath::Masked};
-  if (masks.alpha == 0) return {PixelFormat32bppRGB, PixelPath::RgbFill};
-  return {PixelFormat32bppARGB, masks.alpha == 0xFF000000 ? PixelPath::Copy : PixelPath::Masked};
-}
-
-Refusal PlanPixels(const BmpInfo& info, PixelPlan& plan) {
-  const bool plain = info.compression == bmp::kCompressionRgb;
-  const bool bitFields =
-      info.compression == bmp::kCompressionBitFields || info.compression == bmp::kCompressionAlphaBitFields;
-  switch (info.bitCount) {
-    case 1:
-    case 2:
-      if (!plain) return Refusal::UnsupportedCompression;
-      plan = {PixelFormat8bppIndexed, PixelPath::Unpack};
-      return Refusal::None;
-    case 4:
-    case 8: {
-      const std::uint32_t rle = info.bitCount == 4 ? bmp::kCompressionRle4 : bmp::kCompressionRle8;
-      if (!plain && info.compression != rle) return Refusal::UnsupportedCompression;
-      // Run-length data is always stored bottom up.
-      if (!plain && info.topDown) return Refusal::CorruptHeader;
-      plan.format = info.bitCount == 4 ? PixelFormat4bppIndexed : PixelFormat8bppIndexed;
-      plan.path = plain ? PixelPath::Copy : PixelPath::Rle;
-      return Refusal::None;
-    }
-    case 16:
-      if (!plain && !bitFields) return Refusal::UnsupportedCompression;
-      plan = {MaskedFormat(info.hasMasks ? info.masks : kMasks555), PixelPath::Masked};
-      return Refusal::None;
-    case 24:
-      if (!plain) return Refusal::UnsupportedCompression;
-      plan = {PixelFormat24bppRGB, PixelPath::Copy};
-      return Refusal::None;
-    case 32:
-      if (!plain && !bitFields) return Refusal::UnsupportedCompression;
-      plan = Plan32(info);
-      return Refusal::None;
-    default:
-      return Refusal::UnsupportedDepth;
-  }
-}
-
 // One channel of a bit-field pixel, widened to 8 bits by repeating its bits
 // (5 bits abcde become abcdeabc), which maps 0 to 0, the largest value to
 // 255 and keeps every value apart.
@@ -144,6 +80,79 @@ Refusal MakeChannels(const ChannelMasks& masks, unsigned bitCount, Channels& cha
   return Refusal::None;
 }
 
+struct PixelPlan {
+  PixelFormat format = PixelFormatUndefined;
+  PixelPath path = PixelPath::Copy;
+  Channels channels;  // of the masked path
+};
+
+// A 16-bit file without masks stores 5 bits of each colour.
+constexpr ChannelMasks kMasks555{0x7C00, 0x03E0, 0x001F, 0};
+constexpr ChannelMasks kMasks8888{0x00FF0000, 0x0000FF00, 0x000000FF, 0};
+
+bool SameColourMasks(const ChannelMasks& a, const ChannelMasks& b) {
+  return a.red == b.red && a.green == b.green && a.blue == b.blue;
+}
+
+PixelFormat MaskedFormat(const ChannelMasks& masks) {
+  return masks.alpha != 0 ? PixelFormat32bppARGB : PixelFormat32bppRGB;
+}
+
+// 32-bit files with the usual byte layout are copied; the fourth byte of
+// those without an alpha mask carries no colour and becomes 255.
+void Plan32(const BmpInfo& info, PixelPlan& plan) {
+  const ChannelMasks& masks = info.masks;
+  plan.format = info.hasMasks ? MaskedFormat(masks) : PixelFormat32bppRGB;
+  if (!info.hasMasks || (SameColourMasks(masks, kMasks8888) && masks.alpha == 0)) {
+    plan.path = PixelPath::RgbFill;
+  } else if (SameColourMasks(masks, kMasks8888) && masks.alpha == 0xFF000000) {
+    plan.path = PixelPath::Copy;
+  } else {
+    plan.path = PixelPath::Masked;
+  }
+}
+
+Refusal PlanPixels(const BmpInfo& info, PixelPlan& plan) {
+  const bool plain = info.compression == bmp::kCompressionRgb;
+  const bool bitFields =
+      info.compression == bmp::kCompressionBitFields || info.compression == bmp::kCompressionAlphaBitFields;
+  switch (info.bitCount) {
+    case 1:
+    case 2:
+      if (!plain) return Refusal::UnsupportedCompression;
+      plan.format = PixelFormat8bppIndexed;
+      plan.path = PixelPath::Unpack;
+      return Refusal::None;
+    case 4:
+    case 8: {
+      const std::uint32_t rle = info.bitCount == 4 ? bmp::kCompressionRle4 : bmp::kCompressionRle8;
+      if (!plain && info.compression != rle) return Refusal::UnsupportedCompression;
+      // Run-length data is always stored bottom up.
+      if (!plain && info.topDown) return Refusal::CorruptHeader;
+      plan.format = info.bitCount == 4 ? PixelFormat4bppIndexed : PixelFormat8bppIndexed;
+      plan.path = plain ? PixelPath::Copy : PixelPath::Rle;
+      return Refusal::None;
+    }
+    case 16: {
+      if (!plain && !bitFields) return Refusal::UnsupportedCompression;
+      const ChannelMasks& masks = info.hasMasks ? info.masks : kMasks555;
+      plan.format = MaskedFormat(masks);
+      plan.path = PixelPath::Masked;
+      return MakeChannels(masks, info.bitCount, plan.channels);
+    }
+    case 24:
+      if (!plain) return Refusal::UnsupportedCompression;
+      plan.format = PixelFormat24bppRGB;
+      return Refusal::None;
+    case 32:
+      if (!plain && !bitFields) return Refusal::UnsupportedCompression;
+      Plan32(info, plan);
+      return plan.path == PixelPath::Masked ? MakeChannels(info.masks, info.bitCount, plan.channels) : Refusal::None;
+    default:
+      return Refusal::UnsupportedDepth;
+  }
+}
+
 void UnpackMaskedRow(const BYTE* stored, unsigned bitCount, INT width, const Channels& channels, BYTE* row) {
   const std::size_t bytesPerPixel = bitCount / 8;
   for (INT x = 0; x < width; ++x, stored += bytesPerPixel, row += 4) {
@@ -161,11 +170,6 @@ void FillFourthBytes(BYTE* row, INT width) {
 
 // Stored rows, each read whole from the file, into the bitmap's top-to-bottom rows.
 Refusal ReadRows(FileBytes file, const BmpInfo& info, const PixelPlan& plan, GpBitmap& bitmap) {
-  Channels channels;
-  if (plan.path == PixelPath::Masked) {
-    const ChannelMasks& masks = info.hasMasks ? info.masks : kMasks555;
-    if (const Refusal refusal = MakeChannels(masks, info.bitCount, channels); refusal != Refusal::None) return refusal;
-  }
   const auto width = static_cast<std::size_t>(info.width);
   const auto rowBytes = static_cast<std::size_t>(bmp::RowBytes(info.width, info.bitCount));
   ByteReader reader(file, info.pixelOffset);
@@ -175,7 +179,7 @@ Refusal ReadRows(FileBytes file, const BmpInfo& info, const PixelPlan& plan, GpB
     BYTE* row = bitmap.Row(info.topDown ? stored : info.height - 1 - stored);
     switch (plan.path) {
       case PixelPath::Masked:
-        UnpackMaskedRow(source->data(), info.bitCount, info.width, channels, row);
+        UnpackMaskedRow(source->data(), info.bitCount, info.width, plan.channels, row);
         break;
       case PixelPath::Unpack:
         UnpackIndexRow(source->data(), width, info.bitCount, row);
