@@ -53,6 +53,7 @@ GpStatus GdipCreateBitmapFromFile(const WCHAR* filename, GpBitmap** bitmap) {
     engine::RecordRefusal(refusal);
     return codecs::StatusOf(refusal);
   }
+  if (!decoded) return GenericError;
   // A file of 16-bit samples decodes whole, and the reason the tool will
   // refuse it is kept all the same.
   engine::RecordRefusal(codecs::SampleRefusalOf(decoded->Format()));

@@ -33,7 +33,7 @@ constexpr png_uint_32 kMaxCachedChunks = 64;
 constexpr png_uint_32 kLargestPngSide = 0x7FFFFFFF;
 
 // Ancillary chunks that say nothing about the pixels we keep; libpng skips
-// them unread (their CRC is still checked).
+// them unread (their CRC is still checked, and a damaged one is dropped).
 constexpr png_byte kIgnoredChunks[] =
     "bKGD\0cHRM\0cICP\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0mDCv\0cLLi\0oFFs\0pCAL\0pHYs\0sBIT\0sCAL\0sPLT\0sRGB\0sTER\0"
     "tEXt\0tIME\0zTXt\0fcTL\0fdAT";
