@@ -5,6 +5,7 @@
 #pragma once
 
 #include "gdiplus/GpBitmap.h"
+#include "gdiplus/codecs/Refusal.h"
 
 #include <memory>
 
@@ -39,5 +40,8 @@ Status Lookup(const void* handle, ImageRecord*& record);
 // when the last start-up ends.
 bool Dispose(const void* handle);
 void DisposeAll();
+
+// Keeps the reason of the last file decode, for GetLastRefusalText.
+void RecordRefusal(codecs::Refusal refusal);
 
 }  // namespace Gdiplus::engine

@@ -17,29 +17,46 @@ namespace {
 
 std::string PathBytes(const WCHAR* filename) { return win32_port::WideToPathBytes(std::u16string_view(filename)); }
 
-Status DecodeFile(const std::vector<BYTE>& file, std::unique_ptr<GpBitmap>& out) {
+codecs::Refusal DecodeFile(const std::vector<BYTE>& file, std::unique_ptr<GpBitmap>& out) {
   const engine::Codec* codec = engine::FindCodecByContent(file);
-  if (codec == nullptr) return UnknownImageFormat;
-  std::unique_ptr<GpBitmap> decoded;
-  const Status status = codec->decode(file, decoded);
-  if (status != Ok) return status;
-  if (!decoded) return GenericError;
-  out = std::move(decoded);
-  return Ok;
+  if (codec == nullptr) return codecs::Refusal::UnknownFormat;
+  return codec->decode(file, out);
+}
+
+// Why a file that is there could not be read; None when nothing is at the path.
+codecs::Refusal RefusalOfRead(Status status) {
+  switch (status) {
+    case FileNotFound:
+      return codecs::Refusal::None;
+    case OutOfMemory:
+      return codecs::Refusal::FileTooLarge;
+    default:
+      return codecs::Refusal::UnreadableFile;
+  }
 }
 
 }  // namespace
 
 GpStatus GdipCreateBitmapFromFile(const WCHAR* filename, GpBitmap** bitmap) {
+  engine::RecordRefusal(codecs::Refusal::None);
   if (!engine::IsRunning()) return GdiplusNotInitialized;
   if (filename == nullptr || bitmap == nullptr) return InvalidParameter;
   *bitmap = nullptr;
 
   std::vector<BYTE> file;
-  Status status = engine::ReadWholeFile(PathBytes(filename), file);
-  if (status != Ok) return status;
+  if (const Status status = engine::ReadWholeFile(PathBytes(filename), file); status != Ok) {
+    engine::RecordRefusal(RefusalOfRead(status));
+    return status;
+  }
   std::unique_ptr<GpBitmap> decoded;
-  if ((status = DecodeFile(file, decoded)) != Ok) return status;
+  if (const codecs::Refusal refusal = DecodeFile(file, decoded); refusal != codecs::Refusal::None) {
+    engine::RecordRefusal(refusal);
+    return codecs::StatusOf(refusal);
+  }
+  if (!decoded) return GenericError;
+  // A file of 16-bit samples decodes whole, and the reason the tool will
+  // refuse it is kept all the same.
+  engine::RecordRefusal(codecs::SampleRefusalOf(decoded->Format()));
   *bitmap = engine::Adopt(std::move(decoded));
   return Ok;
 }
