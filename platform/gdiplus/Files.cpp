@@ -1,7 +1,8 @@
 // Decoding a bitmap from a file and saving one to a file. The decoder is
 // chosen by the file's content, never by its name; the encoder by its
 // class id. A save replaces the file only once the encoded bytes are
-// complete, and never damages the original on failure.
+// complete, never damages the original on failure, and over a file that
+// was decoded writes only while it is still that same, unchanged file.
 #include "gdiplus/CodecTable.h"
 #include "gdiplus/Engine.h"
 #include "gdiplus/FileRead.h"
@@ -36,11 +37,13 @@ GpStatus GdipCreateBitmapFromFile(const WCHAR* filename, GpBitmap** bitmap) {
   *bitmap = nullptr;
 
   std::vector<BYTE> file;
-  Status status = engine::ReadWholeFile(PathBytes(filename), file);
+  engine::FileOrigin origin;
+  Status status = engine::ReadWholeFile(PathBytes(filename), file, origin);
   if (status != Ok) return status;
   std::unique_ptr<GpBitmap> decoded;
   if ((status = DecodeFile(file, decoded)) != Ok) return status;
   *bitmap = engine::Adopt(std::move(decoded));
+  engine::RememberDecodedFile(std::move(origin));
   return Ok;
 }
 
@@ -59,7 +62,9 @@ GpStatus GdipSaveImageToFile(GpImage* image, const WCHAR* filename, const CLSID*
 
   std::vector<BYTE> bytes;
   if ((status = codec->encode(*record->bitmap, bytes)) != Ok) return status;
-  return ReplaceFileContent(PathBytes(filename), bytes);
+  const std::string path = PathBytes(filename);
+  if (engine::FileOrigin* decodedFrom = engine::FindDecodedFile(path)) return ReplaceReadFile(*decodedFrom, bytes);
+  return ReplaceFileContent(path, bytes);
 }
 
 }  // namespace Gdiplus::DllExports
