@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -26,9 +27,8 @@ using engine::StatusOfErrno;
 // What a save answers when the target is no longer the file that was read.
 constexpr Status kChanged = Win32Error;
 
-constexpr int kNoFailure = -1;
-std::atomic<int> failingStep{kNoFailure};
-std::atomic<int> failingError{0};
+constexpr std::size_t kSteps = static_cast<std::size_t>(SaveStep::Rename) + 1;
+std::array<std::atomic<int>, kSteps> failures{};  // the errno value each step fails with, 0 for none
 
 std::function<void(SaveStep)>& StepHook() {
   static std::function<void(SaveStep)> hook;
@@ -39,7 +39,7 @@ std::function<void(SaveStep)>& StepHook() {
 // asked for at this step comes back (0 for none).
 int Reach(SaveStep step) {
   if (StepHook()) StepHook()(step);
-  return failingStep.load() == static_cast<int>(step) ? failingError.load() : 0;
+  return failures[static_cast<std::size_t>(step)].load();
 }
 
 // Is what a stat call found (result and info) the expected file, or
@@ -303,12 +303,7 @@ Status ReplaceFileContent(const std::string& pathBytes, std::span<const BYTE> by
   return ReplaceReadFile(origin, bytes);
 }
 
-void SetSaveFailureForTesting(SaveStep step, int errorCode) {
-  failingError = errorCode;
-  failingStep = static_cast<int>(step);
-}
-
-void ClearSaveFailureForTesting() { failingStep = kNoFailure; }
+void SetSaveFailureForTesting(SaveStep step, int errorCode) { failures[static_cast<std::size_t>(step)] = errorCode; }
 
 void SetSaveStepHookForTesting(std::function<void(SaveStep)> hook) { StepHook() = std::move(hook); }
 

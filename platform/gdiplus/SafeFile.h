@@ -34,9 +34,9 @@ Status ReplaceFileContent(const std::string& pathBytes, std::span<const BYTE> by
 // root: a failing write first writes half of the bytes, as a disk that
 // fills up does.
 enum class SaveStep { Create, Write, Flush, Check, Rename };
-// Every later save fails at step with errorCode (an errno value) until cleared.
+// Every later save fails at step with errorCode (an errno value), until it
+// is set to 0 again; several steps may fail at once.
 void SetSaveFailureForTesting(SaveStep step, int errorCode);
-void ClearSaveFailureForTesting();
 // hook is called as each later save reaches each step, before the step's
 // work; an empty hook clears it.
 void SetSaveStepHookForTesting(std::function<void(SaveStep)> hook);
