@@ -17,6 +17,11 @@ bool IsLabel(std::string_view name) { return StartsWith(name, "user.") || Starts
 
 bool IsUnsupported(int error) { return error == ENOTSUP || error == EOPNOTSUPP; }
 
+// A security label that the process may not read or set is left out.
+bool IsWithheldLabel(std::string_view name, int error) {
+  return StartsWith(name, "security.") && (error == EPERM || error == EACCES || IsUnsupported(error));
+}
+
 // One call of the size-then-fill kind (flistxattr, fgetxattr): asks for the
 // size, then fills a buffer of it, and asks again when the value grew in
 // between. 0 and the bytes, or the errno of the failed call.
@@ -52,7 +57,7 @@ Status ReadHandedOnAttributes(int file, HandedOnAttributes& out) {
     std::vector<char> value;
     error = ReadSized(
         [file, &name](char* buffer, std::size_t size) { return fgetxattr(file, name.c_str(), buffer, size); }, value);
-    if (error == ENODATA) continue;  // removed since it was listed
+    if (error == ENODATA || IsWithheldLabel(name, error)) continue;  // ENODATA: removed since it was listed
     if (error != 0) return StatusOfErrno(error);
     if (name == kAccessAcl) {
       attributes.accessAcl = std::move(value);
@@ -67,8 +72,7 @@ Status ReadHandedOnAttributes(int file, HandedOnAttributes& out) {
 Status WriteLabels(int file, const HandedOnAttributes& attributes) {
   for (const ExtendedAttribute& label : attributes.labels) {
     if (fsetxattr(file, label.name.c_str(), label.value.data(), label.value.size(), 0) == 0) continue;
-    const bool mayNotSet = errno == EPERM || errno == EACCES || IsUnsupported(errno);
-    if (!(StartsWith(label.name, "security.") && mayNotSet)) return StatusOfErrno(errno);
+    if (!IsWithheldLabel(label.name, errno)) return StatusOfErrno(errno);
   }
   return Ok;
 }

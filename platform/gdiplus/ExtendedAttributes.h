@@ -23,7 +23,8 @@ struct HandedOnAttributes {
 };
 
 // Ok and what file hands on; Ok and nothing on a file system without
-// extended attributes.
+// extended attributes. A security label the process may not read is left
+// out.
 Status ReadHandedOnAttributes(int file, HandedOnAttributes& out);
 
 // Sets the labels on file. A security label that the process may not set

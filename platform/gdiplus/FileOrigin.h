@@ -22,7 +22,6 @@ struct FileIdentity {
   timespec modified{};
 
   static FileIdentity Of(const struct stat& info);
-  bool IsFileOf(const struct stat& info) const { return info.st_dev == device && info.st_ino == inode; }
   friend bool operator==(const FileIdentity& a, const FileIdentity& b);
 };
 

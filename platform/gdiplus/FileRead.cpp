@@ -30,7 +30,7 @@ Status OpenEntry(const FileOrigin& origin, const struct stat& entry, FileDescrip
   if (!file.IsOpen()) return errno == ELOOP ? Win32Error : StatusOfErrno(errno);
   if (::fstat(file.Get(), &opened) != 0) return Win32Error;
   if (!S_ISREG(opened.st_mode) || opened.st_dev != entry.st_dev || opened.st_ino != entry.st_ino) return Win32Error;
-  if (opened.st_size > kMaxFileBytes) return OutOfMemory;
+  if (opened.st_size > kMaxFileBytes) return OutOfMemory;  // it grew since it was checked
   return Ok;
 }
 
