@@ -243,9 +243,9 @@ Status LockTarget(const Target& target) {
   }
 }
 
+// A failure a test asks for here answers as a changed target does.
 Status CheckTarget(const FileOrigin& origin) {
-  Reach(SaveStep::Check);
-  return StillLeadsToOrigin(origin) ? Ok : kChanged;
+  return Reach(SaveStep::Check) == 0 && StillLeadsToOrigin(origin) ? Ok : kChanged;
 }
 
 Status Rename(TemporaryFile& temporary, const FileOrigin& origin) {
