@@ -422,7 +422,7 @@ TEST(SafeFileTest, ANewFileInAFolderWithADefaultAclInheritsIt) {
     GTEST_SKIP() << "no ACLs on this file system";
   }
   ASSERT_EQ(Save(dir / "new.png"), Ok);
-  EXPECT_NE(ToolOutput("getfacl --numeric '" + (dir / "new.png").string() + "'").find("user:12345:rw-"),
+  EXPECT_NE(ToolOutput("getfacl --absolute-names --numeric '" + (dir / "new.png").string() + "'").find("user:12345:rw-"),
             std::string::npos);
 }
 
