@@ -1,7 +1,8 @@
 // Decoding a bitmap from a file and saving one to a file. The decoder is
 // chosen by the file's content, never by its name; the encoder by its
 // class id. A save replaces the file only once the encoded bytes are
-// complete, and never damages the original on failure.
+// complete, never damages the original on failure, and over a file that
+// was decoded writes only while it is still that same, unchanged file.
 #include "gdiplus/CodecTable.h"
 #include "gdiplus/Engine.h"
 #include "gdiplus/FileRead.h"
@@ -44,7 +45,8 @@ GpStatus GdipCreateBitmapFromFile(const WCHAR* filename, GpBitmap** bitmap) {
   *bitmap = nullptr;
 
   std::vector<BYTE> file;
-  if (const Status status = engine::ReadWholeFile(PathBytes(filename), file); status != Ok) {
+  engine::FileOrigin origin;
+  if (const Status status = engine::ReadWholeFile(PathBytes(filename), file, origin); status != Ok) {
     engine::RecordRefusal(RefusalOfRead(status));
     return status;
   }
@@ -58,6 +60,7 @@ GpStatus GdipCreateBitmapFromFile(const WCHAR* filename, GpBitmap** bitmap) {
   // refuse it is kept all the same.
   engine::RecordRefusal(codecs::SampleRefusalOf(decoded->Format()));
   *bitmap = engine::Adopt(std::move(decoded));
+  engine::RememberDecodedFile(std::move(origin));
   return Ok;
 }
 
@@ -76,7 +79,9 @@ GpStatus GdipSaveImageToFile(GpImage* image, const WCHAR* filename, const CLSID*
 
   std::vector<BYTE> bytes;
   if ((status = codec->encode(*record->bitmap, bytes)) != Ok) return status;
-  return ReplaceFileContent(PathBytes(filename), bytes);
+  const std::string path = PathBytes(filename);
+  if (engine::FileOrigin* decodedFrom = engine::FindDecodedFile(path)) return ReplaceReadFile(*decodedFrom, bytes);
+  return ReplaceFileContent(path, bytes);
 }
 
 }  // namespace Gdiplus::DllExports
