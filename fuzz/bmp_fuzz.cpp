@@ -1,6 +1,7 @@
-// Fuzz target for the BMP reader: any bytes either fail with a status or
-// give a bitmap; a bitmap the writer takes must come back pixel for pixel.
+// Fuzz target for the BMP reader: any bytes are either refused or give a
+// bitmap; a bitmap the writer takes must come back pixel for pixel.
 #include "gdiplus/codecs/Codecs.h"
+#include "gdiplus/codecs/IndexedRows.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -9,10 +10,12 @@ namespace {
 
 using namespace Gdiplus;
 
-// An 8-bit or 32-bit ARGB pixel as a colour.
+// An indexed, 24-bit or 32-bit pixel as a colour.
 ARGB ColourAt(const GpBitmap& bitmap, INT x, INT y) {
   const BYTE* row = bitmap.Row(y);
-  if (bitmap.Format() == PixelFormat8bppIndexed) return bitmap.Palette().at(row[x]);
+  if (IsIndexedPixelFormat(bitmap.Format())) {
+    return bitmap.Palette().at(codecs::IndexAt(row, static_cast<std::size_t>(x), GetPixelFormatSize(bitmap.Format())));
+  }
   if (bitmap.Format() == PixelFormat24bppRGB) {
     return 0xFF000000u | (ARGB{row[x * 3 + 2]} << 16) | (ARGB{row[x * 3 + 1]} << 8) | row[x * 3];
   }
@@ -23,7 +26,7 @@ void CheckRoundTrip(const GpBitmap& bitmap) {
   std::vector<BYTE> file;
   if (codecs::EncodeBmp(bitmap, file) != Ok) std::abort();
   std::unique_ptr<GpBitmap> back;
-  if (codecs::DecodeBmp(file, back) != Ok) std::abort();
+  if (codecs::DecodeBmp(file, back) != codecs::Refusal::None) std::abort();
   if (back->Width() != bitmap.Width() || back->Height() != bitmap.Height()) std::abort();
   for (INT y = 0; y < bitmap.Height(); ++y) {
     for (INT x = 0; x < bitmap.Width(); ++x) {
@@ -38,7 +41,7 @@ void CheckGifWriter(const GpBitmap& bitmap) {
   std::vector<BYTE> file;
   if (codecs::EncodeGif(bitmap, file) != Ok) std::abort();
   std::unique_ptr<GpBitmap> back;
-  if (codecs::DecodeGif(file, back) != Ok) std::abort();
+  if (codecs::DecodeGif(file, back) != codecs::Refusal::None) std::abort();
   if (back->Width() != bitmap.Width() || back->Height() != bitmap.Height()) std::abort();
 }
 
@@ -49,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const bool capped = (SetMaxImagePixelsForTesting(1 << 20), true);
   (void)capped;
   std::unique_ptr<GpBitmap> bitmap;
-  if (codecs::DecodeBmp(codecs::FileBytes(data, size), bitmap) != Ok) return 0;
+  if (codecs::DecodeBmp(codecs::FileBytes(data, size), bitmap) != codecs::Refusal::None) return 0;
   if (bitmap->Format() == PixelFormat8bppIndexed || bitmap->Format() == PixelFormat32bppARGB) {
     CheckRoundTrip(*bitmap);
   }

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }();
   (void)capped;
   std::unique_ptr<GpBitmap> bitmap;
-  if (codecs::DecodeJpeg(codecs::FileBytes(data, size), bitmap) != Ok) return 0;
+  if (codecs::DecodeJpeg(codecs::FileBytes(data, size), bitmap) != codecs::Refusal::None) return 0;
   const PixelFormat format = bitmap->Format();
   if (format != PixelFormat24bppRGB && format != PixelFormat8bppIndexed) std::abort();
 
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::unique_ptr<GpBitmap> savable = test_support::SavableBitmap(*bitmap);
   if (!savable || codecs::EncodeJpeg(*savable, file) != Ok) std::abort();
   std::unique_ptr<GpBitmap> again;
-  if (codecs::DecodeJpeg(file, again) != Ok) std::abort();
+  if (codecs::DecodeJpeg(file, again) != codecs::Refusal::None) std::abort();
   if (again->Format() != format || again->Width() != bitmap->Width() || again->Height() != bitmap->Height()) {
     std::abort();
   }

@@ -4,9 +4,12 @@
 // The engine serves one thread, as the system does.
 #pragma once
 
+#include "gdiplus/FileOrigin.h"
 #include "gdiplus/GpBitmap.h"
+#include "gdiplus/codecs/Refusal.h"
 
 #include <memory>
+#include <string>
 
 namespace Gdiplus::engine {
 
@@ -39,5 +42,18 @@ Status Lookup(const void* handle, ImageRecord*& record);
 // when the last start-up ends.
 bool Dispose(const void* handle);
 void DisposeAll();
+
+// Keeps the reason of the last file decode, for GetLastRefusalText.
+void RecordRefusal(codecs::Refusal refusal);
+
+// The files decoded since the engine started, by their paths as given. A
+// bitmap made from a decoded one (a crop, say) knows nothing of its file,
+// so a save to one of these paths is checked against what was decoded
+// there: it writes only while the path still leads to that same, unchanged
+// file. Forgotten when the last start-up ends, with the images.
+void RememberDecodedFile(FileOrigin origin);
+// The record for path, or null when nothing was decoded from it.
+FileOrigin* FindDecodedFile(const std::string& path);
+void ForgetDecodedFiles();
 
 }  // namespace Gdiplus::engine

@@ -10,34 +10,28 @@
 namespace Gdiplus::engine {
 namespace {
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
+// Only a regular file of bounded size is opened at all: opening a device
+// can have effects of its own (a tape rewinds, a pipe's writer goes on).
+Status CheckEntry(const FileOrigin& origin, struct stat& entry) {
+  if (::fstatat(origin.folder.Get(), origin.name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+    return StatusOfErrno(errno);
   }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int Get() const { return fd_; }
+  if (S_ISDIR(entry.st_mode)) return AccessDenied;
+  if (!S_ISREG(entry.st_mode)) return Win32Error;
+  if (entry.st_size > kMaxFileBytes) return OutOfMemory;
+  return Ok;
+}
 
- private:
-  int fd_;
-};
-
-Status StatusForOpenError(int error) {
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-      return FileNotFound;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-      return AccessDenied;
-    default:
-      return Win32Error;
-  }
+// Opens the entry that was checked; what was opened must still be that
+// file (the name may have been given to another in between).
+Status OpenEntry(const FileOrigin& origin, const struct stat& entry, FileDescriptor& file, struct stat& opened) {
+  file = FileDescriptor(
+      ::openat(origin.folder.Get(), origin.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!file.IsOpen()) return errno == ELOOP ? Win32Error : StatusOfErrno(errno);
+  if (::fstat(file.Get(), &opened) != 0) return Win32Error;
+  if (!S_ISREG(opened.st_mode) || opened.st_dev != entry.st_dev || opened.st_ino != entry.st_ino) return Win32Error;
+  if (opened.st_size > kMaxFileBytes) return OutOfMemory;  // it grew since it was checked
+  return Ok;
 }
 
 // Reads until the end of the file; the file may have changed size since
@@ -67,21 +61,23 @@ Status ReadAll(int fd, std::size_t expected, std::vector<BYTE>& bytes) {
 
 }  // namespace
 
-Status ReadWholeFile(const std::string& pathBytes, std::vector<BYTE>& out) {
-  if (pathBytes.find('\0') != std::string::npos) return InvalidParameter;
-  // Non-blocking, so that opening a pipe does not wait for a writer.
-  FileDescriptor file(::open(pathBytes.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  if (file.Get() < 0) return StatusForOpenError(errno);
-  struct stat info {};
-  if (::fstat(file.Get(), &info) != 0) return Win32Error;
-  if (S_ISDIR(info.st_mode)) return AccessDenied;
-  if (!S_ISREG(info.st_mode)) return Win32Error;
-  if (info.st_size > kMaxFileBytes) return OutOfMemory;
+Status ReadWholeFile(const std::string& pathBytes, std::vector<BYTE>& out, FileOrigin& origin) {
+  FileOrigin located;
+  Status status = LocateFile(pathBytes, located);
+  if (status != Ok) return status;
+  struct stat entry {};
+  if ((status = CheckEntry(located, entry)) != Ok) return status;
+  FileDescriptor file;
+  struct stat opened {};
+  if ((status = OpenEntry(located, entry, file, opened)) != Ok) return status;
+  // The identity is taken before reading: a change made while the file is
+  // being read shows as a change when it is saved.
+  located.identity = FileIdentity::Of(opened);
 
   std::vector<BYTE> bytes;
-  const Status status = ReadAll(file.Get(), static_cast<std::size_t>(info.st_size), bytes);
-  if (status != Ok) return status;
+  if ((status = ReadAll(file.Get(), static_cast<std::size_t>(opened.st_size), bytes)) != Ok) return status;
   out = std::move(bytes);
+  origin = std::move(located);
   return Ok;
 }
 

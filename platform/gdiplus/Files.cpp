@@ -1,7 +1,8 @@
 // Decoding a bitmap from a file and saving one to a file. The decoder is
 // chosen by the file's content, never by its name; the encoder by its
 // class id. A save replaces the file only once the encoded bytes are
-// complete, and never damages the original on failure.
+// complete, never damages the original on failure, and over a file that
+// was decoded writes only while it is still that same, unchanged file.
 #include "gdiplus/CodecTable.h"
 #include "gdiplus/Engine.h"
 #include "gdiplus/FileRead.h"
@@ -17,30 +18,49 @@ namespace {
 
 std::string PathBytes(const WCHAR* filename) { return win32_port::WideToPathBytes(std::u16string_view(filename)); }
 
-Status DecodeFile(const std::vector<BYTE>& file, std::unique_ptr<GpBitmap>& out) {
+codecs::Refusal DecodeFile(const std::vector<BYTE>& file, std::unique_ptr<GpBitmap>& out) {
   const engine::Codec* codec = engine::FindCodecByContent(file);
-  if (codec == nullptr) return UnknownImageFormat;
-  std::unique_ptr<GpBitmap> decoded;
-  const Status status = codec->decode(file, decoded);
-  if (status != Ok) return status;
-  if (!decoded) return GenericError;
-  out = std::move(decoded);
-  return Ok;
+  if (codec == nullptr) return codecs::Refusal::UnknownFormat;
+  return codec->decode(file, out);
+}
+
+// Why a file that is there could not be read; None when nothing is at the path.
+codecs::Refusal RefusalOfRead(Status status) {
+  switch (status) {
+    case FileNotFound:
+      return codecs::Refusal::None;
+    case OutOfMemory:
+      return codecs::Refusal::FileTooLarge;
+    default:
+      return codecs::Refusal::UnreadableFile;
+  }
 }
 
 }  // namespace
 
 GpStatus GdipCreateBitmapFromFile(const WCHAR* filename, GpBitmap** bitmap) {
+  engine::RecordRefusal(codecs::Refusal::None);
   if (!engine::IsRunning()) return GdiplusNotInitialized;
   if (filename == nullptr || bitmap == nullptr) return InvalidParameter;
   *bitmap = nullptr;
 
   std::vector<BYTE> file;
-  Status status = engine::ReadWholeFile(PathBytes(filename), file);
-  if (status != Ok) return status;
+  engine::FileOrigin origin;
+  if (const Status status = engine::ReadWholeFile(PathBytes(filename), file, origin); status != Ok) {
+    engine::RecordRefusal(RefusalOfRead(status));
+    return status;
+  }
   std::unique_ptr<GpBitmap> decoded;
-  if ((status = DecodeFile(file, decoded)) != Ok) return status;
+  if (const codecs::Refusal refusal = DecodeFile(file, decoded); refusal != codecs::Refusal::None) {
+    engine::RecordRefusal(refusal);
+    return codecs::StatusOf(refusal);
+  }
+  if (!decoded) return GenericError;
+  // A file of 16-bit samples decodes whole, and the reason the tool will
+  // refuse it is kept all the same.
+  engine::RecordRefusal(codecs::SampleRefusalOf(decoded->Format()));
   *bitmap = engine::Adopt(std::move(decoded));
+  engine::RememberDecodedFile(std::move(origin));
   return Ok;
 }
 
@@ -59,7 +79,9 @@ GpStatus GdipSaveImageToFile(GpImage* image, const WCHAR* filename, const CLSID*
 
   std::vector<BYTE> bytes;
   if ((status = codec->encode(*record->bitmap, bytes)) != Ok) return status;
-  return ReplaceFileContent(PathBytes(filename), bytes);
+  const std::string path = PathBytes(filename);
+  if (engine::FileOrigin* decodedFrom = engine::FindDecodedFile(path)) return ReplaceReadFile(*decodedFrom, bytes);
+  return ReplaceFileContent(path, bytes);
 }
 
 }  // namespace Gdiplus::DllExports

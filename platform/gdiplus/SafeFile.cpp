@@ -1,171 +1,196 @@
-// The safe in-place save: a complete, flushed temporary file renamed over
-// the target, so the target holds either its old content or the new one.
+// The safe in-place save: a complete, flushed new file renamed over the
+// target, and only while the target is still the file that was read.
 #include "gdiplus/SafeFile.h"
+#include "gdiplus/ExtendedAttributes.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <cstdint>
+#include <utility>
 
 namespace Gdiplus {
 namespace {
 
-constexpr int kNoFailure = -1;
-std::atomic<int> failingStep{kNoFailure};
-std::atomic<int> failingError{0};
+using engine::FileDescriptor;
+using engine::FileIdentity;
+using engine::FileOrigin;
+using engine::StatusOfErrno;
 
-// The error a test asked for at this step, or 0.
-int InjectedError(SaveStep step) { return failingStep.load() == static_cast<int>(step) ? failingError.load() : 0; }
+// What a save answers when the target is no longer the file that was read.
+constexpr Status kChanged = Win32Error;
 
-Status StatusOfErrno(int error) {
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-      return FileNotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-      return AccessDenied;
-    default:
-      return Win32Error;
+constexpr std::size_t kSteps = static_cast<std::size_t>(SaveStep::Rename) + 1;
+std::array<std::atomic<int>, kSteps> failures{};  // the errno value each step fails with, 0 for none
+
+std::function<void(SaveStep)>& StepHook() {
+  static std::function<void(SaveStep)> hook;
+  return hook;
+}
+
+// The save reaches step: a test's hook runs, and the error that a test
+// asked for at this step comes back (0 for none).
+int Reach(SaveStep step) {
+  if (StepHook()) StepHook()(step);
+  return failures[static_cast<std::size_t>(step)].load();
+}
+
+// Is what a stat call found (result and info) the expected file, or
+// nothing when nothing is expected? Reads errno, so it comes right after
+// the call.
+bool IsExpected(int result, const struct stat& info, const std::optional<FileIdentity>& expected) {
+  if (!expected) return result != 0 && errno == ENOENT;
+  return result == 0 && S_ISREG(info.st_mode) && FileIdentity::Of(info) == *expected;
+}
+
+// Does origin's path still lead, through the folder held open, to the file
+// that was found there (or still to nothing)? A folder renamed or swapped,
+// a name given to another file or a symbolic link, and a file rewritten
+// in place all fail.
+bool StillLeadsToOrigin(const FileOrigin& origin) {
+  struct stat heldFolder {};
+  struct stat folderByPath {};
+  if (fstat(origin.folder.Get(), &heldFolder) != 0 || stat(origin.folderPath.c_str(), &folderByPath) != 0 ||
+      heldFolder.st_dev != folderByPath.st_dev || heldFolder.st_ino != folderByPath.st_ino) {
+    return false;
   }
+  struct stat entry {};
+  const int entryResult = fstatat(origin.folder.Get(), origin.name.c_str(), &entry, AT_SYMLINK_NOFOLLOW);
+  if (!IsExpected(entryResult, entry, origin.identity)) return false;
+  struct stat byPath {};
+  const int pathResult = stat(origin.path.c_str(), &byPath);
+  return IsExpected(pathResult, byPath, origin.identity);
 }
 
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-Status ReadLink(const std::string& link, std::string& text) {
-  std::string buffer(256, '\0');
-  while (true) {
-    const ssize_t length = readlink(link.c_str(), buffer.data(), buffer.size());
-    if (length < 0) return StatusOfErrno(errno);
-    if (static_cast<std::size_t>(length) < buffer.size()) {
-      text.assign(buffer.data(), static_cast<std::size_t>(length));
-      return Ok;
-    }
-    buffer.resize(buffer.size() * 2);
-  }
-}
-
-// Follows symbolic links from path to the file they finally name, which
-// need not exist yet.
-Status ResolveLinks(const std::string& path, std::string& target) {
-  constexpr int kMostLinks = 40;
-  std::string current = path;
-  for (int hop = 0; hop <= kMostLinks; ++hop) {
-    struct stat info {};
-    if (lstat(current.c_str(), &info) != 0) {
-      if (errno != ENOENT) return StatusOfErrno(errno);
-      target = current;
-      return Ok;
-    }
-    if (!S_ISLNK(info.st_mode)) {
-      target = current;
-      return Ok;
-    }
-    std::string link;
-    if (const Status status = ReadLink(current, link); status != Ok) return status;
-    current = (!link.empty() && link.front() == '/') ? link : FolderOf(current) + "/" + link;
-  }
-  return Win32Error;  // a loop of links
-}
-
-// The process's file-creation mask, read without changing it where the system allows.
-mode_t CurrentUmask() {
-  if (FILE* status = std::fopen("/proc/self/status", "re")) {
-    char line[256];
-    unsigned mask = 0;
-    bool found = false;
-    while (!found && std::fgets(line, sizeof line, status) != nullptr) {
-      found = std::sscanf(line, "Umask: %o", &mask) == 1;
-    }
-    std::fclose(status);
-    if (found) return static_cast<mode_t>(mask);
-  }
-  const mode_t mask = umask(022);
-  umask(mask);
-  return mask;
-}
-
-// What the new file takes over from the one it replaces.
-struct TargetFile {
-  bool exists = false;
+// The file at the target's name as the save found it, open for its lock
+// and its attributes; not open when a new file is made.
+struct Target {
+  FileDescriptor file;
   mode_t mode = 0;
   uid_t owner = 0;
   gid_t group = 0;
 };
 
-Status InspectTarget(const std::string& target, TargetFile& file) {
+// Opens the file that StillLeadsToOrigin has just checked, without
+// following a link or waiting on a pipe swapped in since; what is opened
+// must still be that file.
+Status OpenTarget(const FileOrigin& origin, Target& target) {
+  if (!origin.identity) return Ok;
+  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  const int folder = origin.folder.Get();
+  FileDescriptor file(openat(folder, origin.name.c_str(), O_RDONLY | kFlags));
+  // A file that may be written but not read.
+  if (!file.IsOpen() && errno == EACCES) file = FileDescriptor(openat(folder, origin.name.c_str(), O_WRONLY | kFlags));
+  if (!file.IsOpen()) return errno == ELOOP ? kChanged : StatusOfErrno(errno);
   struct stat info {};
-  if (stat(target.c_str(), &info) != 0) {
-    if (errno != ENOENT) return StatusOfErrno(errno);
-    file = TargetFile{false, static_cast<mode_t>(0666 & ~CurrentUmask()), 0, 0};
-    return Ok;
-  }
-  // A folder, a device or a pipe is never replaced by a file.
-  if (!S_ISREG(info.st_mode)) return AccessDenied;
+  if (fstat(file.Get(), &info) != 0) return StatusOfErrno(errno);
+  if (!S_ISREG(info.st_mode) || !(FileIdentity::Of(info) == *origin.identity)) return kChanged;
   // The rename needs only the folder to be writable; a file the user may not
   // write (read-only, or another user's) is refused as a write to it would be.
-  if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return StatusOfErrno(errno);
-  file = TargetFile{true, static_cast<mode_t>(info.st_mode & 07777), info.st_uid, info.st_gid};
+  if (faccessat(folder, origin.name.c_str(), W_OK, AT_EACCESS) != 0) return StatusOfErrno(errno);
+  target = Target{std::move(file), static_cast<mode_t>(info.st_mode & 07777), info.st_uid, info.st_gid};
   return Ok;
 }
 
-// A temporary file beside the target, removed again unless it was renamed.
+// A hidden name in the target's folder. Names are only tried with
+// O_EXCL or link, so a name that is taken just costs another try.
+std::string NewTemporaryName() {
+  static std::atomic<std::uint64_t> counter{0};
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::uint64_t mixed =
+      counter++ ^ (static_cast<std::uint64_t>(now.tv_nsec) << 16) ^ (static_cast<std::uint64_t>(getpid()) << 40);
+  mixed = (mixed ^ (mixed >> 30)) * 0xBF58476D1CE4E5B9u;  // splitmix64's finaliser
+  mixed = (mixed ^ (mixed >> 27)) * 0x94D049BB133111EBu;
+  mixed ^= mixed >> 31;
+  constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::string name = ".vorlane-save-";
+  for (int i = 0; i < 6; ++i, mixed /= sizeof kLetters - 1) name += kLetters[mixed % (sizeof kLetters - 1)];
+  return name;
+}
+
+constexpr int kNameAttempts = 100;
+
+// The new content's file, in the target's folder. It has no name until it
+// is complete (O_TMPFILE), so that a save that is killed leaves nothing
+// behind; a file system that refuses unnamed files gets a hidden named
+// file instead, removed again unless it was renamed over the target.
 class TemporaryFile {
  public:
-  TemporaryFile() = default;
+  explicit TemporaryFile(int folder) : folder_(folder) {}
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
   ~TemporaryFile() {
-    if (descriptor_ >= 0) close(descriptor_);
-    if (!path_.empty() && !renamed_) unlink(path_.c_str());
+    if (!name_.empty() && !renamed_) unlinkat(folder_, name_.c_str(), 0);
   }
 
-  // Created exclusively, readable and writable by its owner only.
-  Status Create(const std::string& folder) {
-    std::string pattern = folder + "/.vorlane-save-XXXXXX";
-    const int descriptor = mkostemp(pattern.data(), O_CLOEXEC);
-    if (descriptor < 0) return StatusOfErrno(errno);
-    descriptor_ = descriptor;
-    path_ = pattern;
-    return Ok;
+  Status Create(mode_t mode) {
+    int error = Reach(SaveStep::Create);
+    if (error == 0) {
+      file_ = FileDescriptor(openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
+      if (file_.IsOpen()) return Ok;
+      error = errno;
+    }
+    // A kernel without O_TMPFILE takes it for a request to open the folder.
+    if (error != EOPNOTSUPP && error != EISDIR) return StatusOfErrno(error);
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+      std::string name = NewTemporaryName();
+      file_ = FileDescriptor(openat(folder_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+      if (file_.IsOpen()) {
+        name_ = std::move(name);
+        return Ok;
+      }
+      if (errno != EEXIST) return StatusOfErrno(errno);
+    }
+    return Win32Error;
   }
 
-  int Descriptor() const { return descriptor_; }
+  int Descriptor() const { return file_.Get(); }
 
-  Status Close() {
-    const int descriptor = descriptor_;
-    descriptor_ = -1;
-    return close(descriptor) == 0 ? Ok : StatusOfErrno(errno);
-  }
-
+  // Links an unnamed file in under a hidden name, closes it and renames it
+  // over target.
   Status RenameOver(const std::string& target) {
-    if (const int injected = InjectedError(SaveStep::Rename); injected != 0) return StatusOfErrno(injected);
-    if (rename(path_.c_str(), target.c_str()) != 0) return StatusOfErrno(errno);
+    if (name_.empty()) {
+      if (const Status status = Link(); status != Ok) return status;
+    }
+    if (const int error = file_.Close(); error != 0) return StatusOfErrno(error);
+    if (renameat(folder_, name_.c_str(), folder_, target.c_str()) != 0) return StatusOfErrno(errno);
     renamed_ = true;
     return Ok;
   }
 
  private:
-  int descriptor_ = -1;
-  std::string path_;
+  Status Link() {
+    const std::string self = "/proc/self/fd/" + std::to_string(file_.Get());
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+      std::string name = NewTemporaryName();
+      int result = linkat(AT_FDCWD, self.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW);
+      // Without /proc, the descriptor itself (which needs CAP_DAC_READ_SEARCH).
+      if (result != 0 && errno == ENOENT) result = linkat(file_.Get(), "", folder_, name.c_str(), AT_EMPTY_PATH);
+      if (result == 0) {
+        name_ = std::move(name);
+        return Ok;
+      }
+      if (errno != EEXIST) return StatusOfErrno(errno);
+    }
+    return Win32Error;
+  }
+
+  int folder_;
+  FileDescriptor file_;
+  std::string name_;  // empty while the file has no name
   bool renamed_ = false;
 };
 
 Status WriteAll(int descriptor, std::span<const BYTE> bytes) {
-  const int injected = InjectedError(SaveStep::Write);
+  const int injected = Reach(SaveStep::Write);
   const std::size_t end = injected != 0 ? bytes.size() / 2 : bytes.size();
   std::size_t written = 0;
   while (written < end) {
@@ -180,56 +205,106 @@ Status WriteAll(int descriptor, std::span<const BYTE> bytes) {
   return injected != 0 ? StatusOfErrno(injected) : Ok;
 }
 
-// Owner and group first (changing them may clear set-id bits), then the
-// permission bits; an owner we may not give is left as it is.
-Status TakeOverAttributes(int descriptor, const TargetFile& target) {
-  if (target.exists && fchown(descriptor, target.owner, target.group) != 0 && errno != EPERM) {
-    return StatusOfErrno(errno);
+// Owner and group first (changing them clears set-id bits and file
+// capabilities), then the labels, the permission bits and the ACL, whose
+// setting sets the permission bits it implies. An owner we may not give is
+// left as it is. A new file keeps what it was created with.
+Status TakeOverAttributes(int descriptor, const Target& target) {
+  if (!target.file.IsOpen()) return Ok;
+  engine::HandedOnAttributes attributes;
+  if (const Status status = engine::ReadHandedOnAttributes(target.file.Get(), attributes); status != Ok) {
+    return status;
   }
-  return fchmod(descriptor, target.mode) == 0 ? Ok : StatusOfErrno(errno);
+  if (fchown(descriptor, target.owner, target.group) != 0 && errno != EPERM) return StatusOfErrno(errno);
+  if (const Status status = engine::WriteLabels(descriptor, attributes); status != Ok) return status;
+  if (fchmod(descriptor, target.mode) != 0) return StatusOfErrno(errno);
+  return engine::WriteAccessAcl(descriptor, attributes);
 }
 
 Status Flush(int descriptor) {
-  if (const int injected = InjectedError(SaveStep::Flush); injected != 0) return StatusOfErrno(injected);
+  if (const int injected = Reach(SaveStep::Flush); injected != 0) return StatusOfErrno(injected);
   return fsync(descriptor) == 0 ? Ok : StatusOfErrno(errno);
+}
+
+// Saves of one file by several processes take turns for the last check
+// and the rename, so that each later one finds the file changed. The lock
+// is held for those few calls only, so a wait of about a second is ample;
+// on a file system without locks the check alone guards.
+Status LockTarget(const Target& target) {
+  if (!target.file.IsOpen()) return Ok;
+  constexpr int kAttempts = 100;
+  constexpr timespec kPause{0, 10'000'000};
+  for (int attempt = 1;; ++attempt) {
+    if (flock(target.file.Get(), LOCK_EX | LOCK_NB) == 0) return Ok;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return Ok;
+    if (attempt == kAttempts) return ObjectBusy;
+    nanosleep(&kPause, nullptr);
+  }
+}
+
+// A failure a test asks for here answers as a changed target does.
+Status CheckTarget(const FileOrigin& origin) {
+  return Reach(SaveStep::Check) == 0 && StillLeadsToOrigin(origin) ? Ok : kChanged;
+}
+
+Status Rename(TemporaryFile& temporary, const FileOrigin& origin) {
+  if (const int injected = Reach(SaveStep::Rename); injected != 0) return StatusOfErrno(injected);
+  return temporary.RenameOver(origin.name);
 }
 
 // Makes the rename itself durable. The new content is in place by now, so a
 // folder that cannot be flushed does not make the save fail.
-void FlushFolder(const std::string& folder) {
-  const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor < 0) return;
-  fsync(descriptor);
-  close(descriptor);
+void FlushFolder(int folder) {
+  const FileDescriptor opened(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (opened.IsOpen()) fsync(opened.Get());
 }
 
 }  // namespace
 
-Status ReplaceFileContent(const std::string& pathBytes, std::span<const BYTE> bytes) {
-  if (pathBytes.empty()) return InvalidParameter;
-  std::string target;
-  if (const Status status = ResolveLinks(pathBytes, target); status != Ok) return status;
-  TargetFile targetFile;
-  if (const Status status = InspectTarget(target, targetFile); status != Ok) return status;
-
-  const std::string folder = FolderOf(target);
-  TemporaryFile temporary;
-  Status status = temporary.Create(folder);
-  if (status == Ok) status = WriteAll(temporary.Descriptor(), bytes);
-  if (status == Ok) status = TakeOverAttributes(temporary.Descriptor(), targetFile);
-  if (status == Ok) status = Flush(temporary.Descriptor());
-  if (status == Ok) status = temporary.Close();
-  if (status == Ok) status = temporary.RenameOver(target);
+Status ReplaceReadFile(FileOrigin& origin, std::span<const BYTE> bytes) {
+  if (!StillLeadsToOrigin(origin)) return kChanged;
+  Target target;
+  Status status = OpenTarget(origin, target);
   if (status != Ok) return status;
-  FlushFolder(folder);
+
+  // A new file is created as any other file there would be (the umask, or
+  // the folder's default ACL); a replacing one is private until it has
+  // taken over the old one's attributes.
+  TemporaryFile temporary(origin.folder.Get());
+  struct stat written {};
+  status = temporary.Create(target.file.IsOpen() ? 0600 : 0666);
+  if (status == Ok) status = WriteAll(temporary.Descriptor(), bytes);
+  if (status == Ok) status = TakeOverAttributes(temporary.Descriptor(), target);
+  if (status == Ok) status = Flush(temporary.Descriptor());
+  if (status == Ok && fstat(temporary.Descriptor(), &written) != 0) status = StatusOfErrno(errno);
+  if (status == Ok) status = LockTarget(target);
+  if (status == Ok) status = CheckTarget(origin);
+  if (status == Ok) status = Rename(temporary, origin);
+  if (status != Ok) return status;
+
+  target.file.Close();  // ends the lock: the next save of this file may look now
+  FlushFolder(origin.folder.Get());
+  origin.identity = FileIdentity::Of(written);
   return Ok;
 }
 
-void SetSaveFailureForTesting(SaveStep step, int errorCode) {
-  failingError = errorCode;
-  failingStep = static_cast<int>(step);
+Status ReplaceFileContent(const std::string& pathBytes, std::span<const BYTE> bytes) {
+  FileOrigin origin;
+  if (const Status status = engine::LocateFile(pathBytes, origin); status != Ok) return status;
+  struct stat entry {};
+  if (fstatat(origin.folder.Get(), origin.name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0) {
+    // A folder, a device or a pipe is never replaced by a file.
+    if (!S_ISREG(entry.st_mode)) return AccessDenied;
+    origin.identity = FileIdentity::Of(entry);
+  } else if (errno != ENOENT) {
+    return StatusOfErrno(errno);
+  }
+  return ReplaceReadFile(origin, bytes);
 }
 
-void ClearSaveFailureForTesting() { failingStep = kNoFailure; }
+void SetSaveFailureForTesting(SaveStep step, int errorCode) { failures[static_cast<std::size_t>(step)] = errorCode; }
+
+void SetSaveStepHookForTesting(std::function<void(SaveStep)> hook) { StepHook() = std::move(hook); }
 
 }  // namespace Gdiplus

@@ -1,26 +1,44 @@
 // Replacing a file's content without risking the original.
 #pragma once
 
+#include "gdiplus/FileOrigin.h"
 #include "gdiplus/GdiplusTypes.h"
 
+#include <functional>
 #include <span>
 #include <string>
 
 namespace Gdiplus {
 
-// Writes bytes to a new temporary file in the target's folder, flushes it
-// to disk, gives it the target's permission bits (and owner and group where
-// permitted), renames it over the target and flushes the folder. A symbolic
-// link's target is replaced, not the link. On any failure the temporary
-// file is removed, the target is untouched, and the status is not Ok.
+// Replaces the file that was read from origin, but only while origin's
+// path still leads, through the same folder, to that same unchanged file
+// (same device, inode, size and modification time); otherwise nothing is
+// written and the status is Win32Error. The new content goes into an
+// unnamed file in that folder, is flushed to disk, takes over the old
+// file's owner and group (where permitted), permission bits, ACL and
+// extended attributes, and is renamed over the old file, so the name holds
+// either the old content or the new. Saves of one file by several
+// processes take turns for the last check and the rename: the later ones
+// find the file changed and fail. On success origin.identity names the
+// new file, so that it may be saved again.
+Status ReplaceReadFile(engine::FileOrigin& origin, std::span<const BYTE> bytes);
+
+// The same for a path that was not read: its links are followed now, and
+// the file found there is replaced, or a new one is created.
 Status ReplaceFileContent(const std::string& pathBytes, std::span<const BYTE> bytes);
 
-// Test seam: the steps of a save that a test can make fail the way a full
-// or failing disk does (permissions cannot make them fail for root). A
-// failing write first writes half of the bytes, as a disk that fills up does.
-enum class SaveStep { Write, Flush, Rename };
-// Every later save fails at step with errorCode (an errno value) until cleared.
+// Test seams. A save goes through these steps in order; Create makes the
+// unnamed file (a file system that refuses one, with EOPNOTSUPP, gets a
+// hidden named file instead), Check is the last look at the target before
+// the rename. The failures are those that permissions cannot make for
+// root: a failing write first writes half of the bytes, as a disk that
+// fills up does.
+enum class SaveStep { Create, Write, Flush, Check, Rename };
+// Every later save fails at step with errorCode (an errno value), until it
+// is set to 0 again; several steps may fail at once.
 void SetSaveFailureForTesting(SaveStep step, int errorCode);
-void ClearSaveFailureForTesting();
+// hook is called as each later save reaches each step, before the step's
+// work; an empty hook clears it.
+void SetSaveStepHookForTesting(std::function<void(SaveStep)> hook);
 
 }  // namespace Gdiplus

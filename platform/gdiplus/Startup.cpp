@@ -1,6 +1,7 @@
 // Start-up and shut-down. Each start-up hands out its own token; the engine
 // runs while any token is outstanding, and when the last one is shut down
-// every image still alive is freed, as the engine's memory goes with it.
+// every image still alive is freed, as the engine's memory goes with it,
+// and the decoded files are forgotten.
 #include "gdiplus/Engine.h"
 #include "gdiplus/EngineStats.h"
 #include "gdiplus/GdiplusFlat.h"
@@ -53,7 +54,10 @@ void GdiplusShutdown(ULONG_PTR token) {
   if (found == state.tokens.end()) return;  // not a live token: nothing to end
   state.tokens.erase(found);
   ++state.shutdowns;
-  if (state.tokens.empty()) engine::DisposeAll();
+  if (state.tokens.empty()) {
+    engine::DisposeAll();
+    engine::ForgetDecodedFiles();
+  }
 }
 
 }  // namespace Gdiplus

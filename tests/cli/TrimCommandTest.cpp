@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -166,6 +167,34 @@ INSTANTIATE_TEST_SUITE_P(
                     StopCase{"MarginsLeaveNoPixels", [](const fs::path& path) { WriteBmp24(path, 20, 80); }, "3.bmp", 2,
                              "系统错误: 出现严重错误，详细信息请看日志。\n", true}),
     [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
+// Several trims of one file at once: a save writes only over the file that
+// its trim read, so each trim that reports success has cut its margins off
+// and the others fail with the save error; none is lost.
+TEST_F(TrimCommandTest, TrimsOfOneFileAtOnceEachApplyOrFail) {
+  constexpr int kTrims = 8;
+  constexpr int kSide = 1000;
+  WriteImage("shared.bmp", kSide, kSide);
+  std::vector<std::future<ChildResult>> trims;
+  for (int i = 0; i < kTrims; ++i) {
+    trims.push_back(std::async(std::launch::async, [this] {
+      return Run({"--left", "1", "--right", "1", "shared.bmp"});
+    }));
+  }
+  int applied = 0;
+  for (std::future<ChildResult>& trim : trims) {
+    const ChildResult result = trim.get();
+    if (result.exitStatus == 0) {
+      ++applied;
+    } else {
+      EXPECT_EQ(result.exitStatus, 1) << result.standardError;
+      EXPECT_NE(result.standardError.find("Fail to save file."), std::string::npos) << result.standardError;
+    }
+  }
+  EXPECT_GE(applied, 1);
+  EXPECT_EQ(SizeOf(File("shared.bmp")), (PixelSize{kSide - 2 * applied, kSide}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(Files()), fs::directory_iterator()), 1);
+}
 
 TEST_F(TrimCommandTest, ASystemErrorAppendsOneRecordToTheLogBesideTheExecutable) {
   WriteImage("small.bmp", 20, 20);

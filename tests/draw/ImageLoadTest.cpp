@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -72,20 +73,25 @@ INSTANTIATE_TEST_SUITE_P(
                                 kUnexpectedFormat}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Files of 16-bit samples decode whole, into formats the imaging module
+// does not take.
 struct UnacceptedFormat {
   const char* name;
-  int bitsPerPixel;
+  const char* suiteFile;
   Gdiplus::PixelFormat decoded;
 };
 void PrintTo(const UnacceptedFormat& value, std::ostream* out) { *out << value.name; }
 
 class UnacceptedFormatTest : public ImageLoadTest, public testing::WithParamInterface<UnacceptedFormat> {};
 
+fs::path PngSuiteFile(const std::string& name) {
+  const char* source = std::getenv("VORLANE_SOURCE_DIR");
+  return fs::path(source != nullptr ? source : ".") / "tests/data/pngsuite" / name;
+}
+
 TEST_P(UnacceptedFormatTest, RaisesUnexpectedFormatAndKeepsTheDecodedBitmap) {
-  const fs::path path = folder / "picture.bmp";
-  const int bits = GetParam().bitsPerPixel;
-  const Palette palette = bits == 1 ? Palette{0xFF000000, 0xFFFFFFFF} : Palette{};
-  test_support::WriteFileBytes(path, BmpFile(8, 2, bits, Pixels(static_cast<std::size_t>(bits) * 2, 0), palette));
+  const fs::path path = folder / "picture.png";
+  fs::copy_file(PngSuiteFile(GetParam().suiteFile), path);
 
   const auto raised = RaisedBy([&] { Image_cl::Load(holder, PathText(path)); });
 
@@ -96,10 +102,11 @@ TEST_P(UnacceptedFormatTest, RaisesUnexpectedFormatAndKeepsTheDecodedBitmap) {
   EXPECT_EQ(holder.GetBitmap()->GetPixelFormat(), GetParam().decoded);
 }
 
-INSTANTIATE_TEST_SUITE_P(Draw, UnacceptedFormatTest,
-                         testing::Values(UnacceptedFormat{"OneBit", 1, Gdiplus::PixelFormat1bppIndexed},
-                                         UnacceptedFormat{"SixteenBit", 16, Gdiplus::PixelFormat16bppRGB555}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Draw, UnacceptedFormatTest,
+    testing::Values(UnacceptedFormat{"SixteenBitGray", "basn0g16.png", Gdiplus::PixelFormat48bppRGB},
+                    UnacceptedFormat{"SixteenBitRgba", "basn6a16.png", Gdiplus::PixelFormat64bppARGB}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ImageLoadTest, FourBitFileOfOddWidthBecomesEightBitIndexed) {
   const fs::path path = folder / "four.bmp";

@@ -1,6 +1,7 @@
 #include "EngineSession.h"
 
 #include "gdiplus/Gdiplus.h"
+#include "support/OpenWatch.h"
 #include "support/TempDir.h"
 #include "win32/PathText.h"
 
@@ -60,10 +61,19 @@ TEST_F(Files, WhatIsNoImageFileIsRefused) {
   EXPECT_EQ(DecodeStatus(dir_ / "empty.bmp"), UnknownImageFormat);
   test_support::WriteFileText(dir_ / "text.png", "not a picture at all");
   EXPECT_EQ(DecodeStatus(dir_ / "text.png"), UnknownImageFormat);
+}
 
-  // A pipe is refused without waiting for a writer.
+// Only a regular file is opened: opening a pipe or a device can have
+// effects of its own, so one is refused unopened, also behind a link.
+TEST_F(Files, PipesAndDevicesAreRefusedWithoutBeingOpened) {
   ASSERT_EQ(::mkfifo((dir_ / "pipe.bmp").c_str(), 0600), 0);
+  std::filesystem::create_symlink("pipe.bmp", dir_ / "pipe-link.png");
+  std::filesystem::create_symlink("/dev/zero", dir_ / "zero.png");
+  test_support::OpenWatch watch(dir_ / "pipe.bmp");
   EXPECT_EQ(DecodeStatus(dir_ / "pipe.bmp"), Win32Error);
+  EXPECT_EQ(DecodeStatus(dir_ / "pipe-link.png"), Win32Error);
+  EXPECT_EQ(DecodeStatus(dir_ / "zero.png"), Win32Error);
+  EXPECT_EQ(watch.Opens(), 0);
 }
 
 TEST_F(Files, AFileBeyondTheReadLimitIsRefusedUnread) {

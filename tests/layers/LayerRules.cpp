@@ -31,9 +31,13 @@ const std::vector<Layer>& Layers() {
       {"Common/Tools/v1.2.0/Container", {"win32/", "Base/", "Container/"}},
       {"Common/Tools/v1.2.0/SystemInfo", {"win32/", "Base/", "Container/", "SystemInfo/"}},
       {"Common/Tools/v1.2.0/Draw",
-       {"win32/", "gdiplus/Gdiplus.h", "gdiplus/GdiplusFlat.h", "gdiplus/GdiplusTypes.h", "Base/", "Draw/"}},
+       {"win32/", "gdiplus/Gdiplus.h", "gdiplus/GdiplusFlat.h", "gdiplus/GdiplusTypes.h", "gdiplus/LastRefusal.h",
+        "Base/", "Draw/"}},
       {"app", {"win32/", "ui/*", "mfc/", "Base/", "Container/", "SystemInfo/", "Draw/", "app/"}},
-      {"cli", {"win32/", "ui/*", "ui/headless/", "mfc/", "Base/", "Container/", "SystemInfo/", "Draw/", "app/"}},
+      // vorlane-trim prints why the engine refused a file.
+      {"cli",
+       {"win32/", "ui/*", "ui/headless/", "mfc/", "Base/", "Container/", "SystemInfo/", "Draw/", "app/",
+        "gdiplus/LastRefusal.h"}},
   };
   return layers;
 }

@@ -75,6 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"cli/main.cpp", "#include \"Own.h\"", true},
                     Case{"cli/main.cpp", "#include \"ui/headless/HeadlessBackend.h\"", true},
                     Case{"cli/main.cpp", "#include \"support/TempDir.h\"", false},
+                    Case{"cli/main.cpp", "#include \"gdiplus/LastRefusal.h\"", true},
+                    Case{"cli/main.cpp", "#include \"gdiplus/Gdiplus.h\"", false},
                     Case{"platform/newlayer/Thing.cpp", "#include <vector>", false}));
 
 }  // namespace

@@ -1,11 +1,15 @@
-// Reading BMP files: every depth and header kind into the bitmap format
-// that tells the truth about the file.
+// Reading BMP files into a bitmap that holds every pixel exactly: 4- and
+// 8-bit indices as they are, 1- and 2-bit indices widened to 8 bits, 24-bit
+// pixels as they are, and 16- and 32-bit pixels as 32-bit (A)RGB, each
+// channel of up to 8 bits widened by repeating its bits.
 #include "gdiplus/codecs/BmpHeader.h"
 #include "gdiplus/codecs/BmpLayout.h"
 #include "gdiplus/codecs/BmpRle.h"
+#include "gdiplus/codecs/ByteReader.h"
 #include "gdiplus/codecs/Codecs.h"
+#include "gdiplus/codecs/IndexedRows.h"
 
-#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -18,138 +22,141 @@ using bmp::ChannelMasks;
 // How the stored pixels reach the bitmap.
 enum class PixelPath {
   Copy,     // rows copied as they are
+  Unpack,   // 1- or 2-bit indices to one byte each
   RgbFill,  // 32-bit rows copied, the fourth byte set to 255
-  Masked,   // 32-bit pixels taken apart by their bit-field masks
+  Masked,   // 16- or 32-bit pixels taken apart by their bit-field masks
   Rle,      // run-length coded indices
 };
 
-struct PixelPlan {
-  PixelFormat format = PixelFormatUndefined;
-  PixelPath path = PixelPath::Copy;
-};
-
-constexpr ChannelMasks kMasks555{0x7C00, 0x03E0, 0x001F, 0};
-constexpr ChannelMasks kMasks565{0xF800, 0x07E0, 0x001F, 0};
-constexpr ChannelMasks kMasks8888{0x00FF0000, 0x0000FF00, 0x000000FF, 0};
-
-bool SameColourMasks(const ChannelMasks& a, const ChannelMasks& b) {
-  return a.red == b.red && a.green == b.green && a.blue == b.blue;
-}
-
-// 16-bit files keep their own layout; only the layouts of the 16-bit formats exist.
-Status Plan16(const BmpInfo& info, PixelPlan& plan) {
-  plan.path = PixelPath::Copy;
-  if (!info.hasMasks) {
-    plan.format = PixelFormat16bppRGB555;
-    return Ok;
-  }
-  const ChannelMasks& masks = info.masks;
-  if (SameColourMasks(masks, kMasks555) && masks.alpha == 0) {
-    plan.format = PixelFormat16bppRGB555;
-  } else if (SameColourMasks(masks, kMasks555) && masks.alpha == 0x8000) {
-    plan.format = PixelFormat16bppARGB1555;
-  } else if (SameColourMasks(masks, kMasks565) && masks.alpha == 0) {
-    plan.format = PixelFormat16bppRGB565;
-  } else {
-    return UnknownImageFormat;
-  }
-  return Ok;
-}
-
-// 32-bit files: an alpha mask makes them ARGB; the fourth byte of the
-// others carries no colour and becomes 255.
-void Plan32(const BmpInfo& info, PixelPlan& plan) {
-  if (!info.hasMasks) {
-    plan = {PixelFormat32bppRGB, PixelPath::RgbFill};
-    return;
-  }
-  const ChannelMasks& masks = info.masks;
-  plan.format = masks.alpha != 0 ? PixelFormat32bppARGB : PixelFormat32bppRGB;
-  if (!SameColourMasks(masks, kMasks8888)) {
-    plan.path = PixelPath::Masked;
-  } else if (masks.alpha == 0) {
-    plan.path = PixelPath::RgbFill;
-  } else {
-    plan.path = masks.alpha == 0xFF000000 ? PixelPath::Copy : PixelPath::Masked;
-  }
-}
-
-Status PlanPixels(const BmpInfo& info, PixelPlan& plan) {
-  const bool plain = info.compression == bmp::kCompressionRgb;
-  const bool bitFields =
-      info.compression == bmp::kCompressionBitFields || info.compression == bmp::kCompressionAlphaBitFields;
-  switch (info.bitCount) {
-    case 1:
-      if (!plain) return UnknownImageFormat;
-      plan = {PixelFormat1bppIndexed, PixelPath::Copy};
-      return Ok;
-    case 4:
-    case 8: {
-      const std::uint32_t rle = info.bitCount == 4 ? bmp::kCompressionRle4 : bmp::kCompressionRle8;
-      if (!plain && info.compression != rle) return UnknownImageFormat;
-      // Run-length data is always stored bottom up.
-      if (!plain && info.topDown) return UnknownImageFormat;
-      plan.format = info.bitCount == 4 ? PixelFormat4bppIndexed : PixelFormat8bppIndexed;
-      plan.path = plain ? PixelPath::Copy : PixelPath::Rle;
-      return Ok;
-    }
-    case 16:
-      if (!plain && !bitFields) return UnknownImageFormat;
-      return Plan16(info, plan);
-    case 24:
-      if (!plain) return UnknownImageFormat;
-      plan = {PixelFormat24bppRGB, PixelPath::Copy};
-      return Ok;
-    case 32:
-      if (!plain && !bitFields) return UnknownImageFormat;
-      Plan32(info, plan);
-      return Ok;
-    default:
-      return UnknownImageFormat;
-  }
-}
-
-// One colour channel of a bit-field pixel, scaled to 8 bits.
+// One channel of a bit-field pixel, widened to 8 bits by repeating its bits
+// (5 bits abcde become abcdeabc), which maps 0 to 0, the largest value to
+// 255 and keeps every value apart.
 class Channel {
  public:
-  // False for a mask whose bits are not contiguous or that holds more than 8 bits.
-  bool Set(std::uint32_t mask) {
+  // None, or why the mask cannot be read: its bits not contiguous, or more than 8.
+  Refusal Set(std::uint32_t mask) {
     mask_ = mask;
-    if (mask == 0) return true;
+    if (mask == 0) return Refusal::None;
     shift_ = static_cast<unsigned>(std::countr_zero(mask));
-    bits_ = static_cast<unsigned>(std::popcount(mask));
-    const std::uint32_t contiguous = (bits_ == 32 ? 0xFFFFFFFFu : ((1u << bits_) - 1)) << shift_;
-    return mask == contiguous && bits_ <= 8;
+    const auto bits = static_cast<unsigned>(std::popcount(mask));
+    if ((mask >> shift_) != (bits == 32 ? 0xFFFFFFFFu : (1u << bits) - 1)) return Refusal::BadColourMasks;
+    if (bits > 8) return Refusal::WideColourChannels;
+    for (unsigned value = 0; value < (1u << bits); ++value) widened_[value] = Widen(value, bits);
+    return Refusal::None;
   }
 
   BYTE Extract(std::uint32_t pixel, BYTE whenAbsent) const {
-    if (mask_ == 0) return whenAbsent;
-    const std::uint32_t most = (1u << bits_) - 1;
-    const std::uint32_t value = (pixel & mask_) >> shift_;
-    return static_cast<BYTE>((value * 255 + most / 2) / most);
+    return mask_ == 0 ? whenAbsent : widened_[(pixel & mask_) >> shift_];
   }
 
  private:
+  static BYTE Widen(unsigned value, unsigned bits) {
+    unsigned widened = 0;
+    unsigned filled = 0;
+    for (; filled < 8; filled += bits) widened = (widened << bits) | value;
+    return static_cast<BYTE>(widened >> (filled - 8));
+  }
+
   std::uint32_t mask_ = 0;
   unsigned shift_ = 0;
-  unsigned bits_ = 0;
+  std::array<BYTE, 256> widened_{};
 };
 
 struct Channels {
   Channel red, green, blue, alpha;
 };
 
-Status MakeChannels(const ChannelMasks& masks, Channels& channels) {
+// The masks must lie inside the pixel and apart from each other.
+Refusal MakeChannels(const ChannelMasks& masks, unsigned bitCount, Channels& channels) {
+  const std::uint32_t all = masks.red | masks.green | masks.blue | masks.alpha;
   const bool disjoint = (masks.red & masks.green) == 0 && (masks.red & masks.blue) == 0 &&
                         (masks.green & masks.blue) == 0 && ((masks.red | masks.green | masks.blue) & masks.alpha) == 0;
-  const bool valid = channels.red.Set(masks.red) && channels.green.Set(masks.green) && channels.blue.Set(masks.blue) &&
-                     channels.alpha.Set(masks.alpha);
-  return disjoint && valid ? Ok : UnknownImageFormat;
+  const bool inside = bitCount == 32 || (all >> bitCount) == 0;
+  if (!disjoint || !inside) return Refusal::BadColourMasks;
+  for (auto [channel, mask] : {std::pair{&channels.red, masks.red}, std::pair{&channels.green, masks.green},
+                               std::pair{&channels.blue, masks.blue}, std::pair{&channels.alpha, masks.alpha}}) {
+    if (const Refusal refusal = channel->Set(mask); refusal != Refusal::None) return refusal;
+  }
+  return Refusal::None;
 }
 
-void UnpackMaskedRow(const BYTE* stored, BYTE* row, INT width, const Channels& channels) {
-  for (INT x = 0; x < width; ++x, stored += 4, row += 4) {
-    const std::uint32_t pixel = bmp::ReadU32(stored);
+struct PixelPlan {
+  PixelFormat format = PixelFormatUndefined;
+  PixelPath path = PixelPath::Copy;
+  Channels channels;  // of the masked path
+};
+
+// A 16-bit file without masks stores 5 bits of each colour.
+constexpr ChannelMasks kMasks555{0x7C00, 0x03E0, 0x001F, 0};
+constexpr ChannelMasks kMasks8888{0x00FF0000, 0x0000FF00, 0x000000FF, 0};
+
+bool SameColourMasks(const ChannelMasks& a, const ChannelMasks& b) {
+  return a.red == b.red && a.green == b.green && a.blue == b.blue;
+}
+
+PixelFormat MaskedFormat(const ChannelMasks& masks) {
+  return masks.alpha != 0 ? PixelFormat32bppARGB : PixelFormat32bppRGB;
+}
+
+// 32-bit files with the usual byte layout are copied; the fourth byte of
+// those without an alpha mask carries no colour and becomes 255.
+void Plan32(const BmpInfo& info, PixelPlan& plan) {
+  const ChannelMasks& masks = info.masks;
+  plan.format = info.hasMasks ? MaskedFormat(masks) : PixelFormat32bppRGB;
+  if (!info.hasMasks || (SameColourMasks(masks, kMasks8888) && masks.alpha == 0)) {
+    plan.path = PixelPath::RgbFill;
+  } else if (SameColourMasks(masks, kMasks8888) && masks.alpha == 0xFF000000) {
+    plan.path = PixelPath::Copy;
+  } else {
+    plan.path = PixelPath::Masked;
+  }
+}
+
+Refusal PlanPixels(const BmpInfo& info, PixelPlan& plan) {
+  const bool plain = info.compression == bmp::kCompressionRgb;
+  const bool bitFields =
+      info.compression == bmp::kCompressionBitFields || info.compression == bmp::kCompressionAlphaBitFields;
+  switch (info.bitCount) {
+    case 1:
+    case 2:
+      if (!plain) return Refusal::UnsupportedCompression;
+      plan.format = PixelFormat8bppIndexed;
+      plan.path = PixelPath::Unpack;
+      return Refusal::None;
+    case 4:
+    case 8: {
+      const std::uint32_t rle = info.bitCount == 4 ? bmp::kCompressionRle4 : bmp::kCompressionRle8;
+      if (!plain && info.compression != rle) return Refusal::UnsupportedCompression;
+      // Run-length data is always stored bottom up.
+      if (!plain && info.topDown) return Refusal::CorruptHeader;
+      plan.format = info.bitCount == 4 ? PixelFormat4bppIndexed : PixelFormat8bppIndexed;
+      plan.path = plain ? PixelPath::Copy : PixelPath::Rle;
+      return Refusal::None;
+    }
+    case 16: {
+      if (!plain && !bitFields) return Refusal::UnsupportedCompression;
+      const ChannelMasks& masks = info.hasMasks ? info.masks : kMasks555;
+      plan.format = MaskedFormat(masks);
+      plan.path = PixelPath::Masked;
+      return MakeChannels(masks, info.bitCount, plan.channels);
+    }
+    case 24:
+      if (!plain) return Refusal::UnsupportedCompression;
+      plan.format = PixelFormat24bppRGB;
+      return Refusal::None;
+    case 32:
+      if (!plain && !bitFields) return Refusal::UnsupportedCompression;
+      Plan32(info, plan);
+      return plan.path == PixelPath::Masked ? MakeChannels(info.masks, info.bitCount, plan.channels) : Refusal::None;
+    default:
+      return Refusal::UnsupportedDepth;
+  }
+}
+
+void UnpackMaskedRow(const BYTE* stored, unsigned bitCount, INT width, const Channels& channels, BYTE* row) {
+  const std::size_t bytesPerPixel = bitCount / 8;
+  for (INT x = 0; x < width; ++x, stored += bytesPerPixel, row += 4) {
+    const std::uint32_t pixel = bitCount == 16 ? ReadU16LE(stored) : ReadU32LE(stored);
     row[0] = channels.blue.Extract(pixel, 0);
     row[1] = channels.green.Extract(pixel, 0);
     row[2] = channels.red.Extract(pixel, 0);
@@ -161,61 +168,41 @@ void FillFourthBytes(BYTE* row, INT width) {
   for (INT x = 0; x < width; ++x) row[x * 4 + 3] = 255;
 }
 
-// Stored rows into the bitmap's top-to-bottom rows; the file was checked to hold them all.
-Status CopyRows(FileBytes file, const BmpInfo& info, const PixelPlan& plan, GpBitmap& bitmap) {
-  Channels channels;
-  if (plan.path == PixelPath::Masked) {
-    if (const Status status = MakeChannels(info.masks, channels); status != Ok) return status;
-  }
-  const std::size_t rowBytes = static_cast<std::size_t>(bmp::RowBytes(info.width, info.bitCount));
+// Stored rows, each read whole from the file, into the bitmap's top-to-bottom rows.
+Refusal ReadRows(FileBytes file, const BmpInfo& info, const PixelPlan& plan, GpBitmap& bitmap) {
+  const auto width = static_cast<std::size_t>(info.width);
+  const auto rowBytes = static_cast<std::size_t>(bmp::RowBytes(info.width, info.bitCount));
+  ByteReader reader(file, info.pixelOffset);
   for (INT stored = 0; stored < info.height; ++stored) {
-    const BYTE* source = file.data() + info.pixelOffset + static_cast<std::size_t>(stored) * rowBytes;
+    const auto source = reader.Take(rowBytes);
+    if (!source) return Refusal::TruncatedData;
     BYTE* row = bitmap.Row(info.topDown ? stored : info.height - 1 - stored);
-    if (plan.path == PixelPath::Masked) {
-      UnpackMaskedRow(source, row, info.width, channels);
-      continue;
+    switch (plan.path) {
+      case PixelPath::Masked:
+        UnpackMaskedRow(source->data(), info.bitCount, info.width, plan.channels, row);
+        break;
+      case PixelPath::Unpack:
+        UnpackIndexRow(source->data(), width, info.bitCount, row);
+        break;
+      default:
+        std::memcpy(row, source->data(), rowBytes);
+        if (plan.path == PixelPath::RgbFill) FillFourthBytes(row, info.width);
+        break;
     }
-    std::memcpy(row, source, rowBytes);
-    if (plan.path == PixelPath::RgbFill) FillFourthBytes(row, info.width);
   }
-  return Ok;
+  return Refusal::None;
 }
 
-unsigned IndexAt(const BYTE* row, INT x, unsigned bitsPerIndex) {
-  switch (bitsPerIndex) {
-    case 1:
-      return (row[x / 8] >> (7 - x % 8)) & 1u;
-    case 4:
-      return (row[x / 2] >> ((x % 2 == 0) ? 4 : 0)) & 0x0Fu;
-    default:
-      return row[x];
-  }
-}
-
-unsigned LargestIndex(const GpBitmap& bitmap, unsigned bitsPerIndex) {
-  const unsigned ceiling = (1u << bitsPerIndex) - 1;
-  unsigned largest = 0;
-  for (INT y = 0; y < bitmap.Height() && largest < ceiling; ++y) {
-    const BYTE* row = bitmap.Row(y);
-    if (bitsPerIndex == 8) {
-      largest = std::max<unsigned>(largest, *std::max_element(row, row + bitmap.Width()));
-      continue;
-    }
-    for (INT x = 0; x < bitmap.Width(); ++x) largest = std::max(largest, IndexAt(row, x, bitsPerIndex));
-  }
-  return largest;
-}
-
-// The file's palette, extended with opaque black up to the largest index
-// used, so that every pixel has a colour.
+// The file's palette, covering every index the pixels use.
 std::vector<ARGB> ReadPalette(FileBytes file, const BmpInfo& info, unsigned largestIndex) {
   std::vector<ARGB> palette;
-  palette.reserve(std::max<std::size_t>(info.paletteCount, largestIndex + 1));
+  ByteReader reader(file, info.paletteOffset);
   for (std::size_t i = 0; i < info.paletteCount; ++i) {
-    const BYTE* entry = file.data() + info.paletteOffset + i * info.paletteEntryBytes;
-    palette.push_back(0xFF000000u | (ARGB{entry[2]} << 16) | (ARGB{entry[1]} << 8) | entry[0]);
+    const auto entry = reader.Take(info.paletteEntryBytes);
+    if (!entry) break;  // the header placed every entry before the pixels
+    palette.push_back(kOpaqueBlack | (ARGB{(*entry)[2]} << 16) | (ARGB{(*entry)[1]} << 8) | (*entry)[0]);
   }
-  if (palette.size() <= largestIndex) palette.resize(largestIndex + 1, 0xFF000000u);
+  CoverIndices(palette, largestIndex);
   return palette;
 }
 
@@ -223,35 +210,29 @@ std::vector<ARGB> ReadPalette(FileBytes file, const BmpInfo& info, unsigned larg
 
 bool IsBmp(FileBytes head) { return head.size() >= 2 && head[0] == 'B' && head[1] == 'M'; }
 
-Status DecodeBmp(FileBytes file, std::unique_ptr<GpBitmap>& out) {
+Refusal DecodeBmp(FileBytes file, std::unique_ptr<GpBitmap>& out) {
   BmpInfo info;
-  if (const Status status = bmp::ReadBmpInfo(file, info); status != Ok) return status;
+  if (const Refusal refusal = bmp::ReadBmpInfo(file, info); refusal != Refusal::None) return refusal;
   PixelPlan plan;
-  if (const Status status = PlanPixels(info, plan); status != Ok) return status;
-
-  // The size is held to the engine's cap first, which also keeps the byte count below in range.
-  if (const Status status = CheckImageSize(info.width, info.height, plan.format); status != Ok) return status;
-  const std::int64_t pixelBytes = bmp::RowBytes(info.width, info.bitCount) * info.height;
-  if (plan.path != PixelPath::Rle && pixelBytes > static_cast<std::int64_t>(file.size() - info.pixelOffset)) {
-    return UnknownImageFormat;
+  if (const Refusal refusal = PlanPixels(info, plan); refusal != Refusal::None) return refusal;
+  if (const Refusal refusal = CheckDecodedSize(info.width, info.height, plan.format); refusal != Refusal::None) {
+    return refusal;
   }
 
   std::unique_ptr<GpBitmap> bitmap;
-  if (const Status status = GpBitmap::Create(info.width, info.height, plan.format, bitmap); status != Ok) {
-    return status;
-  }
+  if (GpBitmap::Create(info.width, info.height, plan.format, bitmap) != Ok) return Refusal::OutOfMemory;
   unsigned largestIndex = 0;
-  const Status filled = plan.path == PixelPath::Rle
-                            ? bmp::DecodeRle(file.subspan(info.pixelOffset), info.bitCount, *bitmap, largestIndex)
-                            : CopyRows(file, info, plan, *bitmap);
-  if (filled != Ok) return filled;
+  const Refusal filled = plan.path == PixelPath::Rle
+                             ? bmp::DecodeRle(file.subspan(info.pixelOffset), info.bitCount, *bitmap, largestIndex)
+                             : ReadRows(file, info, plan, *bitmap);
+  if (filled != Refusal::None) return filled;
 
   if (IsIndexedPixelFormat(plan.format)) {
-    if (plan.path != PixelPath::Rle) largestIndex = LargestIndex(*bitmap, info.bitCount);
+    if (plan.path != PixelPath::Rle) largestIndex = LargestIndex(*bitmap);
     bitmap->Palette() = ReadPalette(file, info, largestIndex);
   }
   out = std::move(bitmap);
-  return Ok;
+  return Refusal::None;
 }
 
 }  // namespace Gdiplus::codecs

@@ -1,17 +1,18 @@
-// Writing BMP files: 8-bit indexed bitmaps with their palette, 32-bit ARGB
-// bitmaps as 24-bit files when they are opaque and as 32-bit files with an
-// alpha mask otherwise.
+// Writing BMP files: 8-bit indexed bitmaps with their palette at the
+// smallest depth of 1, 4 or 8 bits that holds it, 32-bit ARGB bitmaps as
+// 24-bit files when they are opaque and as 32-bit files with an alpha mask
+// otherwise.
 #include "gdiplus/codecs/BmpLayout.h"
+#include "gdiplus/codecs/ByteOrder.h"
 #include "gdiplus/codecs/Codecs.h"
+#include "gdiplus/codecs/IndexedRows.h"
 
 #include <algorithm>
 
 namespace Gdiplus::codecs {
 namespace {
 
-using bmp::AppendI32;
-using bmp::AppendU16;
-using bmp::AppendU32;
+void AppendI32(std::vector<BYTE>& out, std::int32_t value) { AppendU32LE(out, static_cast<std::uint32_t>(value)); }
 
 // What goes into the headers besides the size.
 struct FileShape {
@@ -29,33 +30,33 @@ void AppendHeaders(const GpBitmap& bitmap, const FileShape& shape, std::vector<B
 
   out.push_back('B');
   out.push_back('M');
-  AppendU32(out, pixelOffset + pixelBytes);
-  AppendU32(out, 0);
-  AppendU32(out, pixelOffset);
+  AppendU32LE(out, pixelOffset + pixelBytes);
+  AppendU32LE(out, 0);
+  AppendU32LE(out, pixelOffset);
 
-  AppendU32(out, shape.headerSize);
+  AppendU32LE(out, shape.headerSize);
   AppendI32(out, bitmap.Width());
   AppendI32(out, bitmap.Height());  // bottom up
-  AppendU16(out, 1);
-  AppendU16(out, static_cast<std::uint16_t>(shape.bitCount));
-  AppendU32(out, shape.compression);
-  AppendU32(out, pixelBytes);
+  AppendU16LE(out, 1);
+  AppendU16LE(out, static_cast<std::uint16_t>(shape.bitCount));
+  AppendU32LE(out, shape.compression);
+  AppendU32LE(out, pixelBytes);
   AppendI32(out, bmp::kPixelsPerMetre96Dpi);
   AppendI32(out, bmp::kPixelsPerMetre96Dpi);
-  AppendU32(out, static_cast<std::uint32_t>(shape.palette.size()));
-  AppendU32(out, 0);
+  AppendU32LE(out, static_cast<std::uint32_t>(shape.palette.size()));
+  AppendU32LE(out, 0);
 
   if (shape.headerSize == bmp::kV5HeaderSize) {
-    AppendU32(out, 0x00FF0000);  // red
-    AppendU32(out, 0x0000FF00);  // green
-    AppendU32(out, 0x000000FF);  // blue
-    AppendU32(out, 0xFF000000);  // alpha
-    AppendU32(out, bmp::kColourSpaceSrgb);
+    AppendU32LE(out, 0x00FF0000);  // red
+    AppendU32LE(out, 0x0000FF00);  // green
+    AppendU32LE(out, 0x000000FF);  // blue
+    AppendU32LE(out, 0xFF000000);  // alpha
+    AppendU32LE(out, bmp::kColourSpaceSrgb);
     out.insert(out.end(), 36 + 12, 0);  // end points and gamma: unused for sRGB
-    AppendU32(out, bmp::kIntentImages);
-    AppendU32(out, 0);  // no profile
-    AppendU32(out, 0);
-    AppendU32(out, 0);
+    AppendU32LE(out, bmp::kIntentImages);
+    AppendU32LE(out, 0);  // no profile
+    AppendU32LE(out, 0);
+    AppendU32LE(out, 0);
   }
 
   for (const ARGB colour : shape.palette) {
@@ -66,17 +67,10 @@ void AppendHeaders(const GpBitmap& bitmap, const FileShape& shape, std::vector<B
   }
 }
 
-// The bitmap's palette, extended with opaque black to reach every index in use.
-std::vector<ARGB> PaletteCoveringPixels(const GpBitmap& bitmap) {
-  BYTE largest = 0;
-  for (INT y = 0; y < bitmap.Height(); ++y) {
-    const BYTE* row = bitmap.Row(y);
-    largest = std::max(largest, *std::max_element(row, row + bitmap.Width()));
-  }
-  std::vector<ARGB> palette = bitmap.Palette();
-  palette.resize(std::min<std::size_t>(palette.size(), 256));
-  if (palette.size() <= largest) palette.resize(largest + 1u, 0xFF000000u);
-  return palette;
+unsigned IndexDepthFor(std::size_t entries) {
+  if (entries <= 2) return 1;
+  if (entries <= 16) return 4;
+  return 8;
 }
 
 bool IsOpaque(const GpBitmap& bitmap) {
@@ -106,8 +100,8 @@ Status EncodeBmp(const GpBitmap& bitmap, std::vector<BYTE>& out) {
   FileShape shape;
   const INT width = bitmap.Width();
   if (bitmap.Format() == PixelFormat8bppIndexed) {
-    shape.bitCount = 8;
     shape.palette = PaletteCoveringPixels(bitmap);
+    shape.bitCount = IndexDepthFor(shape.palette.size());
   } else if (bitmap.Format() == PixelFormat32bppARGB) {
     const bool opaque = IsOpaque(bitmap);
     shape.bitCount = opaque ? 24 : 32;
@@ -124,15 +118,19 @@ Status EncodeBmp(const GpBitmap& bitmap, std::vector<BYTE>& out) {
                                         bmp::RowBytes(width, shape.bitCount) * bitmap.Height()));
   AppendHeaders(bitmap, shape, file);
   switch (shape.bitCount) {
-    case 8:
     case 32:
-      AppendRows(bitmap, shape.bitCount, file, [width, &shape](const BYTE* row, BYTE* stored) {
-        std::copy(row, row + static_cast<std::size_t>(width) * (shape.bitCount / 8), stored);
+      AppendRows(bitmap, shape.bitCount, file, [width](const BYTE* row, BYTE* stored) {
+        std::copy(row, row + static_cast<std::size_t>(width) * 4, stored);
+      });
+      break;
+    case 24:
+      AppendRows(bitmap, shape.bitCount, file, [width](const BYTE* row, BYTE* stored) {
+        for (INT x = 0; x < width; ++x, row += 4, stored += 3) std::copy(row, row + 3, stored);
       });
       break;
     default:
-      AppendRows(bitmap, shape.bitCount, file, [width](const BYTE* row, BYTE* stored) {
-        for (INT x = 0; x < width; ++x, row += 4, stored += 3) std::copy(row, row + 3, stored);
+      AppendRows(bitmap, shape.bitCount, file, [width, &shape](const BYTE* row, BYTE* stored) {
+        PackIndexRow(row, static_cast<std::size_t>(width), shape.bitCount, stored);
       });
       break;
   }

@@ -1,6 +1,7 @@
 #include "gdiplus/codecs/BmpHeader.h"
 
 #include "gdiplus/codecs/BmpLayout.h"
+#include "gdiplus/codecs/ByteReader.h"
 
 #include <algorithm>
 #include <limits>
@@ -26,52 +27,56 @@ bool IsKnownHeaderSize(std::uint32_t size) {
 
 bool IsOs2Header(std::uint32_t size) { return size == kOs2ShortHeaderSize || size == kOs2HeaderSize; }
 
-// The OS/2 1.x header: 16-bit sizes, rows always bottom up, 3-byte palette entries.
-void ReadCoreHeader(const BYTE* header, BmpInfo& info) {
-  info.width = ReadU16(header + 4);
-  info.height = ReadU16(header + 6);
-  info.bitCount = ReadU16(header + 10);
+// The OS/2 1.x header: 16-bit sizes, rows always bottom up, 3-byte palette
+// entries. header holds the whole header.
+void ReadCoreHeader(FileBytes header, BmpInfo& info) {
+  info.width = ReadU16LE(&header[4]);
+  info.height = ReadU16LE(&header[6]);
+  info.bitCount = ReadU16LE(&header[10]);
   info.compression = kCompressionRgb;
   info.paletteEntryBytes = 3;
 }
 
 // Headers of 16 bytes and more; fields past a short header's end count as 0.
-Status ReadInfoHeader(const BYTE* header, std::uint32_t headerSize, BmpInfo& info, std::uint32_t& coloursUsed) {
-  info.width = ReadI32(header + 4);
-  const std::int32_t storedHeight = ReadI32(header + 8);
-  info.bitCount = ReadU16(header + 14);
-  info.compression = headerSize >= 20 ? ReadU32(header + 16) : kCompressionRgb;
-  coloursUsed = headerSize >= 36 ? ReadU32(header + 32) : 0;
+Refusal ReadInfoHeader(FileBytes header, BmpInfo& info, std::uint32_t& coloursUsed) {
+  const std::size_t size = header.size();
+  const auto storedWidth = static_cast<std::int32_t>(ReadU32LE(&header[4]));
+  const auto storedHeight = static_cast<std::int32_t>(ReadU32LE(&header[8]));
+  info.bitCount = ReadU16LE(&header[14]);
+  info.compression = size >= 20 ? ReadU32LE(&header[16]) : kCompressionRgb;
+  coloursUsed = size >= 36 ? ReadU32LE(&header[32]) : 0;
   info.paletteEntryBytes = 4;
 
   // OS/2 2.x reuses codes 3 and 4 for Huffman and RLE24, which nobody reads.
-  if (IsOs2Header(headerSize) && info.compression >= kCompressionBitFields) return UnknownImageFormat;
-
-  if (storedHeight == std::numeric_limits<std::int32_t>::min()) return UnknownImageFormat;
+  if (IsOs2Header(info.headerSize) && info.compression >= kCompressionBitFields) {
+    return Refusal::UnsupportedCompression;
+  }
+  if (storedWidth < 0 || storedHeight == std::numeric_limits<std::int32_t>::min()) return Refusal::CorruptHeader;
+  info.width = storedWidth;
   info.topDown = storedHeight < 0;
   info.height = info.topDown ? -storedHeight : storedHeight;
-  return Ok;
+  return Refusal::None;
 }
 
-// Bit-field masks sit in the header from 52 bytes on, else right after it.
-Status ReadMasks(FileBytes file, BmpInfo& info, std::size_t& masksBytes) {
-  masksBytes = 0;
+// Bit-field masks sit in the header from 52 bytes on, else right after it;
+// reader stands at the header's end and moves past masks stored there.
+Refusal ReadMasks(FileBytes header, ByteReader& reader, BmpInfo& info) {
   const bool bitFields = info.compression == kCompressionBitFields || info.compression == kCompressionAlphaBitFields;
-  if (!bitFields) return Ok;
-  const std::size_t headerEnd = kFileHeaderSize + info.headerSize;
-  const BYTE* at = file.data() + kFileHeaderSize + kInfoHeaderSize;
+  if (!bitFields) return Refusal::None;
+  FileBytes masks = header.subspan(kInfoHeaderSize);
   bool hasAlpha = info.headerSize >= kV3HeaderSize;
   if (info.headerSize == kInfoHeaderSize) {
     hasAlpha = info.compression == kCompressionAlphaBitFields;
-    masksBytes = hasAlpha ? 16 : 12;
-    if (file.size() < headerEnd + masksBytes) return UnknownImageFormat;
+    const auto stored = reader.Take(hasAlpha ? 16 : 12);
+    if (!stored) return Refusal::TruncatedData;
+    masks = *stored;
   }
   info.hasMasks = true;
-  info.masks.red = ReadU32(at);
-  info.masks.green = ReadU32(at + 4);
-  info.masks.blue = ReadU32(at + 8);
-  info.masks.alpha = hasAlpha ? ReadU32(at + 12) : 0;
-  return Ok;
+  info.masks.red = ReadU32LE(&masks[0]);
+  info.masks.green = ReadU32LE(&masks[4]);
+  info.masks.blue = ReadU32LE(&masks[8]);
+  info.masks.alpha = hasAlpha ? ReadU32LE(&masks[12]) : 0;
+  return Refusal::None;
 }
 
 // The palette lies between the headers and the pixels: no more entries than
@@ -89,30 +94,35 @@ void SizePalette(BmpInfo& info, std::uint32_t coloursUsed) {
 
 }  // namespace
 
-Status ReadBmpInfo(FileBytes file, BmpInfo& info) {
-  if (file.size() < kFileHeaderSize + 4 || !IsBmp(file)) return UnknownImageFormat;
-  BmpInfo read;
-  read.pixelOffset = ReadU32(file.data() + 10);
-  read.headerSize = ReadU32(file.data() + kFileHeaderSize);
-  if (!IsKnownHeaderSize(read.headerSize) || file.size() < kFileHeaderSize + read.headerSize) return UnknownImageFormat;
+Refusal ReadBmpInfo(FileBytes file, BmpInfo& info) {
+  if (!IsBmp(file)) return Refusal::UnknownFormat;
+  ByteReader reader(file);
+  const auto fileHeader = reader.Take(kFileHeaderSize);
+  const auto headerSize = reader.U32LE();
+  if (!fileHeader || !headerSize) return Refusal::TruncatedData;
+  if (!IsKnownHeaderSize(*headerSize)) return Refusal::CorruptHeader;
+  const auto rest = reader.Take(*headerSize - 4);
+  if (!rest) return Refusal::TruncatedData;
+  const FileBytes header = file.subspan(kFileHeaderSize, *headerSize);
 
-  const BYTE* header = file.data() + kFileHeaderSize;
+  BmpInfo read;
+  read.headerSize = *headerSize;
+  read.pixelOffset = ReadU32LE(&(*fileHeader)[10]);
   std::uint32_t coloursUsed = 0;
   if (read.headerSize == kCoreHeaderSize) {
     ReadCoreHeader(header, read);
-  } else if (const Status status = ReadInfoHeader(header, read.headerSize, read, coloursUsed); status != Ok) {
-    return status;
+  } else if (const Refusal refusal = ReadInfoHeader(header, read, coloursUsed); refusal != Refusal::None) {
+    return refusal;
   }
-  if (read.width <= 0 || read.height <= 0) return UnknownImageFormat;
+  if (read.width == 0 || read.height == 0) return Refusal::NoPixels;
+  if (const Refusal refusal = ReadMasks(header, reader, read); refusal != Refusal::None) return refusal;
 
-  std::size_t masksBytes = 0;
-  if (const Status status = ReadMasks(file, read, masksBytes); status != Ok) return status;
-
-  read.paletteOffset = kFileHeaderSize + read.headerSize + masksBytes;
-  if (read.pixelOffset < read.paletteOffset || read.pixelOffset > file.size()) return UnknownImageFormat;
+  read.paletteOffset = reader.Position();
+  if (read.pixelOffset < read.paletteOffset) return Refusal::CorruptHeader;
+  if (read.pixelOffset > file.size()) return Refusal::TruncatedData;
   SizePalette(read, coloursUsed);
   info = read;
-  return Ok;
+  return Refusal::None;
 }
 
 }  // namespace Gdiplus::codecs::bmp

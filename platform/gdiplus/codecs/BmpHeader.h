@@ -4,6 +4,7 @@
 #pragma once
 
 #include "gdiplus/codecs/Codecs.h"
+#include "gdiplus/codecs/Refusal.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,8 +33,8 @@ struct BmpInfo {
   std::size_t pixelOffset = 0;
 };
 
-// Ok and info filled, or UnknownImageFormat for headers that do not
-// describe an image this reader can place inside the file.
-Status ReadBmpInfo(FileBytes file, BmpInfo& info);
+// None and info filled, or why the headers do not describe an image this
+// reader can place inside the file.
+Refusal ReadBmpInfo(FileBytes file, BmpInfo& info);
 
 }  // namespace Gdiplus::codecs::bmp

@@ -1,12 +1,11 @@
 // The BMP file layout that the reader and the writer share: header sizes,
-// compression codes, and little-endian fields read from or appended to bytes.
+// compression codes and row sizes.
 #pragma once
 
 #include "gdiplus/GdiplusTypes.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace Gdiplus::codecs::bmp {
 
@@ -41,25 +40,5 @@ constexpr std::int32_t kPixelsPerMetre96Dpi = 3780;
 constexpr std::int64_t RowBytes(std::int64_t width, unsigned bitsPerPixel) {
   return ((width * bitsPerPixel + 31) / 32) * 4;
 }
-
-inline std::uint16_t ReadU16(const BYTE* at) { return static_cast<std::uint16_t>(at[0] | (at[1] << 8)); }
-
-inline std::uint32_t ReadU32(const BYTE* at) {
-  return static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 8) |
-         (static_cast<std::uint32_t>(at[2]) << 16) | (static_cast<std::uint32_t>(at[3]) << 24);
-}
-
-inline std::int32_t ReadI32(const BYTE* at) { return static_cast<std::int32_t>(ReadU32(at)); }
-
-inline void AppendU16(std::vector<BYTE>& out, std::uint16_t value) {
-  out.push_back(static_cast<BYTE>(value));
-  out.push_back(static_cast<BYTE>(value >> 8));
-}
-
-inline void AppendU32(std::vector<BYTE>& out, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<BYTE>(value >> shift));
-}
-
-inline void AppendI32(std::vector<BYTE>& out, std::int32_t value) { AppendU32(out, static_cast<std::uint32_t>(value)); }
 
 }  // namespace Gdiplus::codecs::bmp

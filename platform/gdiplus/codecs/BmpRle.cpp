@@ -1,5 +1,8 @@
 #include "gdiplus/codecs/BmpRle.h"
 
+#include "gdiplus/codecs/ByteReader.h"
+#include "gdiplus/codecs/IndexedRows.h"
+
 #include <algorithm>
 #include <cstddef>
 
@@ -62,55 +65,49 @@ class RleCanvas {
   unsigned maxIndex_ = 0;
 };
 
-// The index of pixel i of a run or literal: RLE4 packs two per byte, high half first.
-unsigned IndexAt(const BYTE* bytes, std::size_t i, unsigned bitsPerIndex) {
-  if (bitsPerIndex == 8) return bytes[i];
-  const BYTE pair = bytes[i / 2];
-  return (i % 2 == 0) ? (pair >> 4) : (pair & 0x0F);
-}
-
 }  // namespace
 
-Status DecodeRle(FileBytes data, unsigned bitsPerIndex, GpBitmap& bitmap, unsigned& maxIndex) {
+Refusal DecodeRle(FileBytes data, unsigned bitsPerIndex, GpBitmap& bitmap, unsigned& maxIndex) {
   RleCanvas canvas(bitmap, bitsPerIndex);
-  std::size_t at = 0;
-  while (data.size() - at >= 2) {
-    const BYTE count = data[at];
-    const BYTE value = data[at + 1];
-    at += 2;
+  ByteReader reader(data);
+  while (const auto pair = reader.Take(2)) {
+    const BYTE count = (*pair)[0];
+    const BYTE value = (*pair)[1];
     if (count != kEscape) {
       // A run: count pixels of one byte's index (or two alternating indices in RLE4).
-      if (!canvas.Fits(count)) return UnknownImageFormat;
-      for (std::size_t i = 0; i < count; ++i) {
-        canvas.Put(bitsPerIndex == 8 ? value : IndexAt(&value, i % 2, bitsPerIndex));
-      }
+      if (!canvas.Fits(count)) return Refusal::CorruptData;
+      for (std::size_t i = 0; i < count; ++i) canvas.Put(IndexAt(&value, i % (8 / bitsPerIndex), bitsPerIndex));
       continue;
     }
     switch (value) {
       case kEndOfLine:
-        if (!canvas.EndLine()) return UnknownImageFormat;
+        if (!canvas.EndLine()) return Refusal::CorruptData;
         break;
       case kEndOfBitmap:
         maxIndex = canvas.MaxIndex();
-        return Ok;
-      case kDelta:
-        if (data.size() - at < 2 || !canvas.Move(data[at], data[at + 1])) return UnknownImageFormat;
-        at += 2;
+        return Refusal::None;
+      case kDelta: {
+        const auto delta = reader.Take(2);
+        if (!delta) return Refusal::TruncatedData;
+        if (!canvas.Move((*delta)[0], (*delta)[1])) return Refusal::CorruptData;
         break;
+      }
       default: {
         // Literal pixels, padded to a whole 16-bit word.
         const std::size_t literalBytes = bitsPerIndex == 8 ? value : (value + 1u) / 2;
-        if (data.size() - at < literalBytes || !canvas.Fits(value)) return UnknownImageFormat;
-        for (std::size_t i = 0; i < value; ++i) canvas.Put(IndexAt(data.data() + at, i, bitsPerIndex));
-        at += std::min(data.size() - at, literalBytes + literalBytes % 2);
+        const auto literal = reader.Take(literalBytes);
+        if (!literal) return Refusal::TruncatedData;
+        if (!canvas.Fits(value)) return Refusal::CorruptData;
+        for (std::size_t i = 0; i < value; ++i) canvas.Put(IndexAt(literal->data(), i, bitsPerIndex));
+        reader.Skip(literalBytes % 2);  // the padding may be missing at the end of the data
         break;
       }
     }
   }
   // Data without its end mark is whole only when every line was ended.
-  if (!canvas.PastLastLine()) return UnknownImageFormat;
+  if (!canvas.PastLastLine()) return Refusal::TruncatedData;
   maxIndex = canvas.MaxIndex();
-  return Ok;
+  return Refusal::None;
 }
 
 }  // namespace Gdiplus::codecs::bmp

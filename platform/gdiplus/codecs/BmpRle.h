@@ -2,6 +2,7 @@
 #pragma once
 
 #include "gdiplus/codecs/Codecs.h"
+#include "gdiplus/codecs/Refusal.h"
 
 namespace Gdiplus::codecs::bmp {
 
@@ -9,8 +10,8 @@ namespace Gdiplus::codecs::bmp {
 // that depth whose rows run top to bottom; the data's first line is the
 // bitmap's last row. Pixels that the data skips keep index 0. No escape can
 // move the write position outside the image: a run, delta or line end that
-// would is corrupt data, and so is data that ends before the image does.
+// would is corrupt data; data that ends before the image does is truncated.
 // maxIndex gets the largest index in the image.
-Status DecodeRle(FileBytes data, unsigned bitsPerIndex, GpBitmap& bitmap, unsigned& maxIndex);
+Refusal DecodeRle(FileBytes data, unsigned bitsPerIndex, GpBitmap& bitmap, unsigned& maxIndex);
 
 }  // namespace Gdiplus::codecs::bmp

@@ -1,14 +1,16 @@
 // The engine's file codecs, one per format. Each turns the bytes of a whole
 // file into a bitmap of the engine and a bitmap back into file bytes.
 //
-// Decoders never trust the file: sizes are checked with CheckImageSize
-// before pixel memory exists, and a file that cannot be read whole
-// (truncated or corrupt) fails instead of giving a partial image. Encoders
+// Decoders never trust the file: sizes are checked against the engine's
+// limits before pixel memory exists, and a file that cannot be read whole
+// (truncated or corrupt) is refused instead of giving a partial image; every
+// refusal names its reason. Encoders
 // take an 8-bit indexed or a 32-bit ARGB bitmap (what the imaging module
 // saves) and answer other formats with a status.
 #pragma once
 
 #include "gdiplus/GpBitmap.h"
+#include "gdiplus/codecs/Refusal.h"
 
 #include <memory>
 #include <span>
@@ -24,12 +26,11 @@ bool IsPng(FileBytes head);
 bool IsJpeg(FileBytes head);
 bool IsGif(FileBytes head);
 
-// Ok and out set, or a failure status (UnknownImageFormat for data the
-// codec cannot read, OutOfMemory beyond the engine's cap); out untouched on failure.
-Status DecodeBmp(FileBytes file, std::unique_ptr<GpBitmap>& out);
-Status DecodePng(FileBytes file, std::unique_ptr<GpBitmap>& out);
-Status DecodeJpeg(FileBytes file, std::unique_ptr<GpBitmap>& out);
-Status DecodeGif(FileBytes file, std::unique_ptr<GpBitmap>& out);
+// Refusal::None and out set, or why the file is refused; out untouched on refusal.
+Refusal DecodeBmp(FileBytes file, std::unique_ptr<GpBitmap>& out);
+Refusal DecodePng(FileBytes file, std::unique_ptr<GpBitmap>& out);
+Refusal DecodeJpeg(FileBytes file, std::unique_ptr<GpBitmap>& out);
+Refusal DecodeGif(FileBytes file, std::unique_ptr<GpBitmap>& out);
 
 // Ok and the whole file in out, or a failure status.
 Status EncodeBmp(const GpBitmap& bitmap, std::vector<BYTE>& out);

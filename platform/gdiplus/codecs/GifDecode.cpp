@@ -3,6 +3,7 @@
 // block structure was checked before it runs.
 #include "gdiplus/codecs/Codecs.h"
 #include "gdiplus/codecs/GifLayout.h"
+#include "gdiplus/codecs/IndexedRows.h"
 
 #include <gif_lib.h>
 
@@ -90,15 +91,16 @@ bool DrawFrame(GifFileType* file, const GifLayout& layout, GpBitmap& screen, uns
   return true;
 }
 
-// The frame's colour table, else the global one, extended with opaque black
-// up to the largest index in use; the transparent entry gets alpha 0.
+// The frame's colour table, else the global one, covering every index in
+// use; the transparent entry gets alpha 0.
 std::vector<ARGB> MakePalette(FileBytes file, const GifLayout& layout, unsigned largestIndex) {
   const gif::ColourTable& table = layout.localTable.count != 0 ? layout.localTable : layout.globalTable;
-  std::vector<ARGB> palette(std::max<std::size_t>(table.count, largestIndex + 1), 0xFF000000u);
+  std::vector<ARGB> palette(table.count);
+  const FileBytes rgb = file.subspan(table.offset, table.count * 3);  // the layout placed it inside the file
   for (std::size_t i = 0; i < table.count; ++i) {
-    const BYTE* rgb = file.data() + table.offset + i * 3;
-    palette[i] = 0xFF000000u | (ARGB{rgb[0]} << 16) | (ARGB{rgb[1]} << 8) | rgb[2];
+    palette[i] = kOpaqueBlack | (ARGB{rgb[i * 3]} << 16) | (ARGB{rgb[i * 3 + 1]} << 8) | rgb[i * 3 + 2];
   }
+  CoverIndices(palette, largestIndex);
   if (layout.hasTransparency && layout.transparentIndex < palette.size()) {
     palette[layout.transparentIndex] &= 0x00FFFFFFu;
   }
@@ -115,19 +117,19 @@ bool IsGif(FileBytes head) {
   return head.size() >= 6 && (std::memcmp(head.data(), "GIF87a", 6) == 0 || std::memcmp(head.data(), "GIF89a", 6) == 0);
 }
 
-Status DecodeGif(FileBytes file, std::unique_ptr<GpBitmap>& out) {
+Refusal DecodeGif(FileBytes file, std::unique_ptr<GpBitmap>& out) {
   GifLayout layout;
-  if (const Status status = gif::ReadGifLayout(file, layout); status != Ok) return status;
-  if (layout.localTable.count == 0 && layout.globalTable.count == 0) return UnknownImageFormat;
-  // The frame is decoded whole even where it is clipped, so it is held to the engine's cap too.
-  if (const Status status = CheckImageSize(layout.frameWidth, layout.frameHeight, PixelFormat8bppIndexed);
-      status != Ok) {
-    return status;
+  if (const Refusal refusal = gif::ReadGifLayout(file, layout); refusal != Refusal::None) return refusal;
+  if (layout.localTable.count == 0 && layout.globalTable.count == 0) return Refusal::NoColourTable;
+  // The frame is decoded whole even where it is clipped, so it is held to the engine's limits too.
+  for (const auto& [width, height] :
+       {std::pair{layout.frameWidth, layout.frameHeight}, std::pair{layout.screenWidth, layout.screenHeight}}) {
+    const Refusal refusal = CheckDecodedSize(width, height, PixelFormat8bppIndexed);
+    if (refusal != Refusal::None) return refusal;
   }
   std::unique_ptr<GpBitmap> screen;
-  if (const Status status = GpBitmap::Create(layout.screenWidth, layout.screenHeight, PixelFormat8bppIndexed, screen);
-      status != Ok) {
-    return status;
+  if (GpBitmap::Create(layout.screenWidth, layout.screenHeight, PixelFormat8bppIndexed, screen) != Ok) {
+    return Refusal::OutOfMemory;
   }
 
   // Pixels the frame leaves uncovered show the transparent index, or the background.
@@ -141,13 +143,15 @@ Status DecodeGif(FileBytes file, std::unique_ptr<GpBitmap>& out) {
   MemoryInput input{file};
   int openError = 0;
   const GifDecoder decoder(DGifOpen(&input, &ReadFromMemory, &openError));
-  if (!decoder || !SeekFrame(decoder.get()) || !DrawFrame(decoder.get(), layout, *screen, largestIndex)) {
-    return UnknownImageFormat;
+  if (!decoder) return Refusal::OutOfMemory;
+  // The block structure was checked whole, so giflib fails only on the LZW data.
+  if (!SeekFrame(decoder.get()) || !DrawFrame(decoder.get(), layout, *screen, largestIndex)) {
+    return Refusal::CorruptData;
   }
   screen->Palette() = MakePalette(file, layout, largestIndex);
   if (HasTranslucentEntry(screen->Palette())) screen->SetPaletteFlags(PaletteFlagsHasAlpha);
   out = std::move(screen);
-  return Ok;
+  return Refusal::None;
 }
 
 }  // namespace Gdiplus::codecs

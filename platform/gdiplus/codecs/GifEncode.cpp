@@ -3,6 +3,7 @@
 // control extension.
 #include "gdiplus/codecs/Codecs.h"
 #include "gdiplus/codecs/GifPalette.h"
+#include "gdiplus/codecs/IndexedRows.h"
 
 #include <gif_lib.h>
 
@@ -92,14 +93,7 @@ Status WriteFrame(const IndexedFrame& frame, std::vector<BYTE>& out) {
 
 // An indexed bitmap keeps its indices; its palette reaches every index in use.
 IndexedFrame FrameOfIndexed(const GpBitmap& bitmap) {
-  IndexedFrame frame{bitmap.Width(), bitmap.Height(), bitmap.Palette(), -1, nullptr};
-  BYTE largest = 0;
-  for (INT y = 0; y < bitmap.Height(); ++y) {
-    const BYTE* row = bitmap.Row(y);
-    largest = std::max(largest, *std::max_element(row, row + bitmap.Width()));
-  }
-  frame.palette.resize(std::min<std::size_t>(frame.palette.size(), 256));
-  if (frame.palette.size() <= largest) frame.palette.resize(largest + 1u, 0xFF000000u);
+  IndexedFrame frame{bitmap.Width(), bitmap.Height(), PaletteCoveringPixels(bitmap), -1, nullptr};
   const auto transparent =
       std::find_if(frame.palette.begin(), frame.palette.end(), [](ARGB colour) { return (colour >> 24) == 0; });
   if (transparent != frame.palette.end())

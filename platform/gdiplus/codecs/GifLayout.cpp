@@ -1,5 +1,7 @@
 #include "gdiplus/codecs/GifLayout.h"
 
+#include "gdiplus/codecs/ByteReader.h"
+
 namespace Gdiplus::codecs::gif {
 namespace {
 
@@ -20,121 +22,101 @@ struct GraphicControl {
   unsigned transparentIndex = 0;
 };
 
-// Reads forward through the file; every read is checked against its end.
-class BlockReader {
- public:
-  explicit BlockReader(FileBytes file) : file_(file) {}
+// A colour table of 2^(size+1) RGB triples when the flags say there is one.
+Refusal ReadColourTable(ByteReader& reader, BYTE flags, ColourTable& table) {
+  if ((flags & kHasColourTable) == 0) return Refusal::None;
+  const std::size_t count = std::size_t{2} << (flags & 0x07);
+  const std::size_t offset = reader.Position();
+  if (!reader.Skip(count * 3)) return Refusal::TruncatedData;
+  table = {offset, count};
+  return Refusal::None;
+}
 
-  bool Has(std::size_t count) const { return file_.size() - at_ >= count; }
-  const BYTE* Take(std::size_t count) {
-    const BYTE* start = file_.data() + at_;
-    at_ += count;
-    return start;
+// Skips a chain of data sub-blocks up to and including its empty
+// terminator; first gets the first sub-block (empty when the chain is).
+Refusal SkipSubBlocks(ByteReader& reader, FileBytes* first = nullptr) {
+  bool atFirst = true;
+  while (const auto size = reader.U8()) {
+    if (*size == 0) return Refusal::None;
+    const auto data = reader.Take(*size);
+    if (!data) return Refusal::TruncatedData;
+    if (atFirst && first != nullptr) *first = *data;
+    atFirst = false;
   }
+  return Refusal::TruncatedData;
+}
 
-  // A colour table of 2^(size+1) RGB triples when the flags say there is one.
-  bool ReadColourTable(BYTE flags, ColourTable& table) {
-    if ((flags & kHasColourTable) == 0) return true;
-    table.count = std::size_t{2} << (flags & 0x07);
-    if (!Has(table.count * 3)) return false;
-    table.offset = at_;
-    Take(table.count * 3);
-    return true;
-  }
-
-  // Skips a chain of data sub-blocks up to and including its empty terminator;
-  // first gets the first sub-block (null and 0 when the chain is empty).
-  bool SkipSubBlocks(const BYTE** first = nullptr, std::size_t* firstSize = nullptr) {
-    bool atFirst = true;
-    while (Has(1)) {
-      const std::size_t size = *Take(1);
-      if (size == 0) return true;
-      if (!Has(size)) return false;
-      const BYTE* data = Take(size);
-      if (atFirst && first != nullptr) {
-        *first = data;
-        *firstSize = size;
-      }
-      atFirst = false;
-    }
-    return false;
-  }
-
- private:
-  FileBytes file_;
-  std::size_t at_ = 0;
-};
-
-INT ReadWord(const BYTE* at) { return static_cast<INT>(at[0] | (at[1] << 8)); }
-
-bool ReadScreen(BlockReader& reader, GifLayout& layout) {
-  if (!reader.Has(kHeaderBytes + kScreenDescriptorBytes)) return false;
-  reader.Take(kHeaderBytes);
-  const BYTE* screen = reader.Take(kScreenDescriptorBytes);
-  layout.screenWidth = ReadWord(screen);
-  layout.screenHeight = ReadWord(screen + 2);
-  layout.backgroundIndex = screen[5];
-  return reader.ReadColourTable(screen[4], layout.globalTable);
+Refusal ReadScreen(ByteReader& reader, GifLayout& layout) {
+  const auto screen = reader.Skip(kHeaderBytes) ? reader.Take(kScreenDescriptorBytes) : std::nullopt;
+  if (!screen) return Refusal::TruncatedData;
+  layout.screenWidth = ReadU16LE(&(*screen)[0]);
+  layout.screenHeight = ReadU16LE(&(*screen)[2]);
+  layout.backgroundIndex = (*screen)[5];
+  return ReadColourTable(reader, (*screen)[4], layout.globalTable);
 }
 
 // An extension block; a graphic control extension sets the next frame's transparency.
-bool ReadExtension(BlockReader& reader, GraphicControl& control) {
-  if (!reader.Has(1)) return false;
-  const BYTE label = *reader.Take(1);
-  const BYTE* data = nullptr;
-  std::size_t size = 0;
-  if (!reader.SkipSubBlocks(&data, &size)) return false;
-  if (label == kGraphicControlLabel && data != nullptr && size >= 4) {
+Refusal ReadExtension(ByteReader& reader, GraphicControl& control) {
+  const auto label = reader.U8();
+  if (!label) return Refusal::TruncatedData;
+  FileBytes data;
+  if (const Refusal refusal = SkipSubBlocks(reader, &data); refusal != Refusal::None) return refusal;
+  if (*label == kGraphicControlLabel && data.size() >= 4) {
     control.hasTransparency = (data[0] & 0x01) != 0;
     control.transparentIndex = data[3];
   }
-  return true;
+  return Refusal::None;
 }
 
-bool ReadFrame(BlockReader& reader, const GraphicControl& control, GifLayout& layout) {
-  if (!reader.Has(kImageDescriptorBytes)) return false;
-  const BYTE* descriptor = reader.Take(kImageDescriptorBytes);
-  layout.frameLeft = ReadWord(descriptor);
-  layout.frameTop = ReadWord(descriptor + 2);
-  layout.frameWidth = ReadWord(descriptor + 4);
-  layout.frameHeight = ReadWord(descriptor + 6);
-  layout.interlaced = (descriptor[8] & kInterlaced) != 0;
+Refusal ReadFrame(ByteReader& reader, const GraphicControl& control, GifLayout& layout) {
+  const auto descriptor = reader.Take(kImageDescriptorBytes);
+  if (!descriptor) return Refusal::TruncatedData;
+  layout.frameLeft = ReadU16LE(&(*descriptor)[0]);
+  layout.frameTop = ReadU16LE(&(*descriptor)[2]);
+  layout.frameWidth = ReadU16LE(&(*descriptor)[4]);
+  layout.frameHeight = ReadU16LE(&(*descriptor)[6]);
+  layout.interlaced = ((*descriptor)[8] & kInterlaced) != 0;
   layout.hasTransparency = control.hasTransparency;
   layout.transparentIndex = control.transparentIndex;
-  if (!reader.ReadColourTable(descriptor[8], layout.localTable) || !reader.Has(1)) return false;
-  const unsigned codeSize = *reader.Take(1);
-  if (codeSize < kSmallestCodeSize || codeSize > kLargestCodeSize) return false;
-  return reader.SkipSubBlocks();
+  if (const Refusal refusal = ReadColourTable(reader, (*descriptor)[8], layout.localTable); refusal != Refusal::None) {
+    return refusal;
+  }
+  const auto codeSize = reader.U8();
+  if (!codeSize) return Refusal::TruncatedData;
+  if (*codeSize < kSmallestCodeSize || *codeSize > kLargestCodeSize) return Refusal::CorruptData;
+  return SkipSubBlocks(reader);
 }
 
 }  // namespace
 
-Status ReadGifLayout(FileBytes file, GifLayout& layout) {
-  if (!IsGif(file)) return UnknownImageFormat;
-  BlockReader reader(file);
+Refusal ReadGifLayout(FileBytes file, GifLayout& layout) {
+  if (!IsGif(file)) return Refusal::UnknownFormat;
+  ByteReader reader(file);
   GifLayout read;
-  if (!ReadScreen(reader, read)) return UnknownImageFormat;
+  if (const Refusal refusal = ReadScreen(reader, read); refusal != Refusal::None) return refusal;
 
   GraphicControl control;
   int frames = 0;
   while (true) {
-    if (!reader.Has(1)) return UnknownImageFormat;  // no trailer: the file ends early
-    const BYTE introducer = *reader.Take(1);
-    if (introducer == kTrailer) break;
-    if (introducer == kExtensionIntroducer) {
-      if (!ReadExtension(reader, control)) return UnknownImageFormat;
-    } else if (introducer == kImageSeparator) {
+    const auto introducer = reader.U8();
+    if (!introducer) return Refusal::TruncatedData;  // no trailer
+    if (*introducer == kTrailer) break;
+    Refusal refusal = Refusal::CorruptData;
+    if (*introducer == kExtensionIntroducer) {
+      refusal = ReadExtension(reader, control);
+    } else if (*introducer == kImageSeparator) {
       // A second frame makes an animation, which one bitmap cannot hold.
-      if (++frames > 1 || !ReadFrame(reader, control, read)) return UnknownImageFormat;
+      if (++frames > 1) return Refusal::Animated;
+      refusal = ReadFrame(reader, control, read);
       control = GraphicControl{};
-    } else {
-      return UnknownImageFormat;
     }
+    if (refusal != Refusal::None) return refusal;
   }
+  if (frames == 0) return Refusal::NoPixels;
   const bool empty = read.screenWidth == 0 || read.screenHeight == 0 || read.frameWidth == 0 || read.frameHeight == 0;
-  if (frames != 1 || empty) return UnknownImageFormat;
+  if (empty) return Refusal::NoPixels;
   layout = read;
-  return Ok;
+  return Refusal::None;
 }
 
 }  // namespace Gdiplus::codecs::gif

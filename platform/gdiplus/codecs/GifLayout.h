@@ -4,6 +4,7 @@
 #pragma once
 
 #include "gdiplus/codecs/Codecs.h"
+#include "gdiplus/codecs/Refusal.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,10 +32,9 @@ struct GifLayout {
   unsigned transparentIndex = 0;
 };
 
-// Ok and layout filled for a well-formed file of exactly one frame with a
-// non-empty screen and frame and an LZW code size of 2 to 8 bits;
-// UnknownImageFormat otherwise (more than one frame, truncated or
-// malformed blocks, no frame).
-Status ReadGifLayout(FileBytes file, GifLayout& layout);
+// None and layout filled for a well-formed file of exactly one frame with a
+// non-empty screen and frame and an LZW code size of 2 to 8 bits; else why
+// not (more than one frame, truncated or malformed blocks, no frame).
+Refusal ReadGifLayout(FileBytes file, GifLayout& layout);
 
 }  // namespace Gdiplus::codecs::gif

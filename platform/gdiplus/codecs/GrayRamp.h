@@ -4,13 +4,11 @@
 // ramp writes gray samples again.
 #pragma once
 
-#include "gdiplus/GdiplusTypes.h"
+#include "gdiplus/codecs/IndexedRows.h"
 
 #include <vector>
 
 namespace Gdiplus::codecs {
-
-constexpr ARGB kOpaqueBlack = 0xFF000000u;
 
 constexpr ARGB OpaqueGray(BYTE level) { return kOpaqueBlack | (ARGB{level} << 16) | (ARGB{level} << 8) | level; }
 

@@ -7,7 +7,8 @@
 // Crafted files are bounded: the size is checked against the engine's cap
 // after the header and before libjpeg allocates for the image, libjpeg's
 // own memory is capped, a file with more scans than any encoder writes is
-// refused, and every libjpeg warning fails the file.
+// refused, and every libjpeg warning of missing or corrupt data refuses
+// the file.
 #include "gdiplus/codecs/Codecs.h"
 #include "gdiplus/codecs/GrayRamp.h"
 #include "gdiplus/codecs/JpegErrors.h"
@@ -39,7 +40,7 @@ struct JpegDecoder {
 
 void LimitScans(j_common_ptr cinfo) {
   if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans) {
-    FailJpeg(cinfo, UnknownImageFormat);
+    RefuseJpeg(cinfo, Refusal::TooManyScans);
   }
 }
 
@@ -84,7 +85,7 @@ void CmykToBgr(const JSAMPLE* cmyk, JDIMENSION width, bool inverted, BYTE* bgr) 
 }
 
 // Reads every scanline into the bitmap; may jump.
-Status ReadRows(jpeg_decompress_struct& cinfo, GpBitmap& bitmap) {
+Refusal ReadRows(jpeg_decompress_struct& cinfo, GpBitmap& bitmap) {
   const bool cmyk = cinfo.out_color_space == JCS_CMYK;
   JSAMPARRAY inks = nullptr;
   if (cmyk) {
@@ -93,61 +94,61 @@ Status ReadRows(jpeg_decompress_struct& cinfo, GpBitmap& bitmap) {
   while (cinfo.output_scanline < cinfo.output_height) {
     const auto y = static_cast<INT>(cinfo.output_scanline);
     JSAMPROW row = cmyk ? inks[0] : bitmap.Row(y);
-    if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) return UnknownImageFormat;
+    if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) return Refusal::TruncatedData;
     if (cmyk) CmykToBgr(inks[0], cinfo.output_width, cinfo.saw_Adobe_marker != 0, bitmap.Row(y));
   }
-  return Ok;
+  return Refusal::None;
 }
 
 // The setjmp frame: libjpeg errors and warnings come back here.
-Status RunDecode(JpegDecoder& decoder, FileBytes file) {
+Refusal RunDecode(JpegDecoder& decoder, FileBytes file) {
   jpeg_decompress_struct& cinfo = decoder.cinfo;
   cinfo.err = InstallJpegErrorManager(decoder.errors, UnknownImageFormat);
-  if (setjmp(decoder.errors.jump)) return decoder.errors.status;
+  if (setjmp(decoder.errors.jump)) return decoder.errors.refusal;
 
   jpeg_create_decompress(&cinfo);
   cinfo.mem->max_memory_to_use = kMaxJpegMemory;
   decoder.progress.progress_monitor = LimitScans;
   cinfo.progress = &decoder.progress;
   jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
-  if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) return UnknownImageFormat;
-  if (cinfo.data_precision != 8) return UnknownImageFormat;
+  if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) return Refusal::NoPixels;  // tables only
+  if (cinfo.data_precision != 8) return cinfo.data_precision == 12 ? Refusal::Samples12Bit : Refusal::CorruptHeader;
 
   PixelFormat format = PixelFormatUndefined;
-  if (!ChooseOutput(cinfo, format)) return UnknownImageFormat;
+  if (!ChooseOutput(cinfo, format)) return Refusal::UnsupportedColourSpace;
   const auto width = static_cast<INT>(cinfo.image_width);
   const auto height = static_cast<INT>(cinfo.image_height);
-  if (const Status status = CheckImageSize(width, height, format); status != Ok) return status;
+  if (const Refusal refusal = CheckDecodedSize(width, height, format); refusal != Refusal::None) return refusal;
 
   jpeg_start_decompress(&cinfo);
   const int components = cinfo.out_color_space == JCS_GRAYSCALE ? 1 : cinfo.out_color_space == JCS_CMYK ? 4 : 3;
   if (static_cast<INT>(cinfo.output_width) != width || static_cast<INT>(cinfo.output_height) != height ||
       cinfo.output_components != components) {
-    return UnknownImageFormat;
+    return Refusal::CorruptHeader;
   }
-  if (const Status status = GpBitmap::Create(width, height, format, decoder.bitmap); status != Ok) return status;
-  if (const Status status = ReadRows(cinfo, *decoder.bitmap); status != Ok) return status;
+  if (GpBitmap::Create(width, height, format, decoder.bitmap) != Ok) return Refusal::OutOfMemory;
+  if (const Refusal refusal = ReadRows(cinfo, *decoder.bitmap); refusal != Refusal::None) return refusal;
   jpeg_finish_decompress(&cinfo);
-  return Ok;
+  return Refusal::None;
 }
 
 }  // namespace
 
 bool IsJpeg(FileBytes head) { return head.size() >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF; }
 
-Status DecodeJpeg(FileBytes file, std::unique_ptr<GpBitmap>& out) {
-  if (!IsJpeg(file)) return UnknownImageFormat;
+Refusal DecodeJpeg(FileBytes file, std::unique_ptr<GpBitmap>& out) {
+  if (!IsJpeg(file)) return Refusal::UnknownFormat;
   try {
     JpegDecoder decoder;
-    if (const Status status = RunDecode(decoder, file); status != Ok) return status;
+    if (const Refusal refusal = RunDecode(decoder, file); refusal != Refusal::None) return refusal;
     if (decoder.bitmap->Format() == PixelFormat8bppIndexed) {
       decoder.bitmap->Palette() = GrayRampPalette(8);
       decoder.bitmap->SetPaletteFlags(PaletteFlagsGrayScale);
     }
     out = std::move(decoder.bitmap);
-    return Ok;
+    return Refusal::None;
   } catch (const std::bad_alloc&) {
-    return OutOfMemory;
+    return Refusal::OutOfMemory;
   }
 }
 

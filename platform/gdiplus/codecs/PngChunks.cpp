@@ -1,5 +1,7 @@
 #include "gdiplus/codecs/PngChunks.h"
 
+#include "gdiplus/codecs/ByteOrder.h"
+
 #include <libdeflate.h>
 
 #include <algorithm>
@@ -8,8 +10,6 @@
 
 namespace Gdiplus::codecs {
 namespace {
-
-constexpr std::array<BYTE, 8> kPngSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 // IDAT chunks hold at most this much of the stream each.
 constexpr std::size_t kMaxIdatBytes = std::size_t{1} << 20;
@@ -22,11 +22,7 @@ struct CompressorFree {
 
 }  // namespace
 
-void PngFileWriter::Put32(std::uint32_t value) {
-  const BYTE bytes[4] = {static_cast<BYTE>(value >> 24), static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 8),
-                         static_cast<BYTE>(value)};
-  out_.insert(out_.end(), bytes, bytes + 4);
-}
+void PngFileWriter::Put32(std::uint32_t value) { AppendU32BE(out_, value); }
 
 void PngFileWriter::Signature() { out_.insert(out_.end(), kPngSignature.begin(), kPngSignature.end()); }
 

@@ -5,12 +5,16 @@
 
 #include "gdiplus/GdiplusTypes.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
 
 namespace Gdiplus::codecs {
+
+// The eight bytes every PNG file starts with.
+inline constexpr std::array<BYTE, 8> kPngSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 // IHDR colour types.
 enum class PngColourType : BYTE { Gray = 0, Rgb = 2, Palette = 3, GrayAlpha = 4, Rgba = 6 };

@@ -1,33 +1,39 @@
 // PNG reading on libpng. The file's colour type and bit depth decide the
 // bitmap format; samples arrive as they are stored (no gamma or colour
-// management), so a decoded file can be written back unchanged.
+// management), so a decoded file can be written back unchanged. Indexed
+// and gray samples of 1, 2 and 4 bits are widened to one byte each; 16-bit
+// samples stay 16 bits (48- and 64-bit formats).
 //
 // libpng reports errors by longjmp. Everything that must be released lives
 // in PngDecoder, which the caller owns outside the setjmp frame, and the
 // functions libpng can jump out of hold no objects with destructors.
 #include "gdiplus/codecs/Codecs.h"
 #include "gdiplus/codecs/GrayRamp.h"
+#include "gdiplus/codecs/IndexedRows.h"
+#include "gdiplus/codecs/PngChunks.h"
 
 #include <png.h>
 
 #include <algorithm>
-#include <array>
 #include <csetjmp>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 namespace Gdiplus::codecs {
 namespace {
-
-constexpr std::array<BYTE, 8> kPngSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 // Memory libpng may spend on one ancillary chunk, and how many unknown
 // chunks it may keep.
 constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t{8} << 20;
 constexpr png_uint_32 kMaxCachedChunks = 64;
 
+// The largest side a PNG header may give; the engine's own limits are
+// checked once the header is read, before libpng allocates for the rows.
+constexpr png_uint_32 kLargestPngSide = 0x7FFFFFFF;
+
 // Ancillary chunks that say nothing about the pixels we keep; libpng skips
-// them unread (their CRC is still checked).
+// them unread (their CRC is still checked, and a damaged one is dropped).
 constexpr png_byte kIgnoredChunks[] =
     "bKGD\0cHRM\0cICP\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0mDCv\0cLLi\0oFFs\0pCAL\0pHYs\0sBIT\0sCAL\0sPLT\0sRGB\0sTER\0"
     "tEXt\0tIME\0zTXt\0fcTL\0fdAT";
@@ -36,28 +42,23 @@ constexpr int kIgnoredChunkCount = static_cast<int>(sizeof(kIgnoredChunks) / 5);
 // An animation control chunk: the file holds frames that one bitmap cannot.
 constexpr png_byte kAnimationChunk[] = "acTL";
 
+constexpr png_uint_32 ChunkName(const char (&name)[5]) {
+  return (png_uint_32{static_cast<png_byte>(name[0])} << 24) | (png_uint_32{static_cast<png_byte>(name[1])} << 16) |
+         (png_uint_32{static_cast<png_byte>(name[2])} << 8) | png_uint_32{static_cast<png_byte>(name[3])};
+}
+
 struct PngInput {
   FileBytes file;
   std::size_t offset = 0;
-};
-
-// How the file's rows land in the bitmap.
-struct PngLayout {
-  PixelFormat format = PixelFormatUndefined;
-  // Samples below 8 bits come one a byte (gray 2/4-bit, palette 2-bit).
-  bool oneSamplePerByte = false;
-  // ...and two of those bytes go into one bitmap byte (palette 2-bit as 4bpp).
-  bool packIntoNibbles = false;
 };
 
 struct PngDecoder {
   PngInput input;
   png_structp png = nullptr;
   png_infop info = nullptr;
-  PngLayout layout;
+  // Why libpng was stopped, when we stopped it; else its error means corrupt data.
+  Refusal refusal = Refusal::CorruptData;
   std::unique_ptr<GpBitmap> bitmap;
-  // The rows as libpng delivers them when they need repacking, else unused.
-  std::unique_ptr<GpBitmap> sampleBytes;
   std::vector<png_bytep> rows;
 
   PngDecoder() = default;
@@ -66,13 +67,32 @@ struct PngDecoder {
   ~PngDecoder() { png_destroy_read_struct(&png, &info, nullptr); }
 };
 
+PngDecoder& DecoderOf(png_structp png) { return *static_cast<PngDecoder*>(png_get_error_ptr(png)); }
+
+[[noreturn]] void Stop(png_structp png, Refusal refusal) {
+  DecoderOf(png).refusal = refusal;
+  png_longjmp(png, 1);
+}
+
 [[noreturn]] void OnPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
-void OnPngWarning(png_structp, png_const_charp) {}
+// libpng's benign errors arrive here as warnings. Damage confined to an
+// ancillary chunk that the pixels do not depend on drops that chunk (libpng
+// has skipped it), and so does a repeated chunk, whose first copy counts.
+// Damage in a critical chunk, in tRNS (transparency) or in acTL (which
+// marks an animation) refuses the file.
+void OnPngWarning(png_structp png, png_const_charp message) {
+  const png_uint_32 chunk = png_get_io_chunk_type(png);
+  if (chunk == 0) return;  // not about the file's data
+  const bool critical = (chunk & 0x20000000u) == 0;
+  const bool used = chunk == ChunkName("tRNS") || chunk == ChunkName("acTL");
+  const bool repeated = std::string_view(message).ends_with("duplicate");
+  if (critical || (used && !repeated)) Stop(png, Refusal::CorruptData);
+}
 
 void ReadFromFile(png_structp png, png_bytep data, std::size_t length) {
   auto* input = static_cast<PngInput*>(png_get_io_ptr(png));
-  if (length > input->file.size() - input->offset) png_error(png, "file ends early");
+  if (length > input->file.size() - input->offset) Stop(png, Refusal::TruncatedData);
   std::memcpy(data, input->file.data() + input->offset, length);
   input->offset += length;
 }
@@ -81,10 +101,12 @@ void ReadFromFile(png_structp png, png_bytep data, std::size_t length) {
 void ConfigureReader(PngDecoder& decoder) {
   png_structp png = decoder.png;
   png_set_read_fn(png, &decoder.input, ReadFromFile);
-  png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+  png_set_user_limits(png, kLargestPngSide, kLargestPngSide);
   png_set_chunk_malloc_max(png, kMaxChunkBytes);
   png_set_chunk_cache_max(png, kMaxCachedChunks);
-  png_set_crc_action(png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
+  // A CRC error refuses a critical chunk; it drops an ancillary one (with a
+  // warning, which OnPngWarning judges).
+  png_set_crc_action(png, PNG_CRC_ERROR_QUIT, PNG_CRC_WARN_DISCARD);
 #ifdef PNG_IGNORE_ADLER32
   // The last argument is a yes/no: PNG_OPTION_OFF (2) would mean yes.
   png_set_option(png, PNG_IGNORE_ADLER32, 0);
@@ -94,9 +116,7 @@ void ConfigureReader(PngDecoder& decoder) {
   png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
   png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kIgnoredChunks, kIgnoredChunkCount);
   png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, kAnimationChunk, 1);
-  // Damage that libpng would only warn about (bad Adler-32, extra or
-  // malformed data) fails the file.
-  png_set_benign_errors(png, 0);
+  png_set_benign_errors(png, 1);
 }
 
 bool IsAnimated(png_structp png, png_infop info) {
@@ -108,37 +128,32 @@ bool IsAnimated(png_structp png, png_infop info) {
   return false;
 }
 
-PngLayout LayoutFor(int colourType, int depth, bool hasTransparency) {
+PixelFormat FormatFor(int colourType, int depth, bool hasTransparency) {
   const bool wide = depth == 16;
   switch (colourType) {
     case PNG_COLOR_TYPE_PALETTE:
-      if (depth == 1) return {PixelFormat1bppIndexed};
-      if (depth == 2) return {PixelFormat4bppIndexed, true, true};
-      if (depth == 4) return {PixelFormat4bppIndexed};
-      return {PixelFormat8bppIndexed};
+      return PixelFormat8bppIndexed;
     case PNG_COLOR_TYPE_GRAY:
-      if (depth == 1) return {PixelFormat1bppIndexed};
-      if (depth < 8) return {PixelFormat8bppIndexed, true};
-      if (depth == 8) return {PixelFormat8bppIndexed};
-      return {hasTransparency ? PixelFormat64bppARGB : PixelFormat48bppRGB};
+      if (!wide) return PixelFormat8bppIndexed;
+      return hasTransparency ? PixelFormat64bppARGB : PixelFormat48bppRGB;
     case PNG_COLOR_TYPE_GRAY_ALPHA:
     case PNG_COLOR_TYPE_RGB_ALPHA:
-      return {wide ? PixelFormat64bppARGB : PixelFormat32bppARGB};
+      return wide ? PixelFormat64bppARGB : PixelFormat32bppARGB;
     case PNG_COLOR_TYPE_RGB:
-      if (hasTransparency) return {wide ? PixelFormat64bppARGB : PixelFormat32bppARGB};
-      return {wide ? PixelFormat48bppRGB : PixelFormat24bppRGB};
+      if (hasTransparency) return wide ? PixelFormat64bppARGB : PixelFormat32bppARGB;
+      return wide ? PixelFormat48bppRGB : PixelFormat24bppRGB;
     default:
-      return {};
+      return PixelFormatUndefined;
   }
 }
 
 // Truecolour rows become the engine's blue, green, red(, alpha) order with
-// little-endian 16-bit samples; indexed rows stay as stored. May jump.
+// little-endian 16-bit samples; indexed rows stay as stored, one index a
+// byte. May jump.
 void SetTransforms(png_structp png, png_infop info, int colourType, int depth, bool hasTransparency,
-                   const PngLayout& layout) {
-  if (layout.oneSamplePerByte) png_set_packing(png);
-  const bool truecolourResult = !IsIndexedPixelFormat(layout.format);
-  if (truecolourResult) {
+                   PixelFormat format) {
+  if (depth < 8) png_set_packing(png);
+  if (!IsIndexedPixelFormat(format)) {
     if (hasTransparency) png_set_tRNS_to_alpha(png);
     if ((colourType & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(png);
     png_set_bgr(png);
@@ -179,14 +194,14 @@ void SetPalette(png_structp png, png_infop info, int colourType, int depth, GpBi
 
 // Reads the header, makes the bitmap and decodes every row to the end of
 // the file. The setjmp frame: libpng errors come back here.
-Status RunDecode(PngDecoder& decoder) {
+Refusal RunDecode(PngDecoder& decoder) {
   png_structp png = decoder.png;
   png_infop info = decoder.info;
-  if (setjmp(png_jmpbuf(png))) return UnknownImageFormat;
+  if (setjmp(png_jmpbuf(png))) return decoder.refusal;
 
   ConfigureReader(decoder);
   png_read_info(png, info);
-  if (IsAnimated(png, info)) return UnknownImageFormat;
+  if (IsAnimated(png, info)) return Refusal::Animated;
 
   const auto width = static_cast<INT>(png_get_image_width(png, info));
   const auto height = static_cast<INT>(png_get_image_height(png, info));
@@ -194,65 +209,21 @@ Status RunDecode(PngDecoder& decoder) {
   const int depth = png_get_bit_depth(png, info);
   const bool hasTransparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
 
-  decoder.layout = LayoutFor(colourType, depth, hasTransparency);
-  const PngLayout& layout = decoder.layout;
-  if (layout.format == PixelFormatUndefined) return UnknownImageFormat;
-  const PixelFormat rowFormat = layout.packIntoNibbles ? PixelFormat8bppIndexed : layout.format;
-  if (const Status status = CheckImageSize(width, height, rowFormat); status != Ok) return status;
-  if (const Status status = GpBitmap::Create(width, height, layout.format, decoder.bitmap); status != Ok) return status;
-  if (layout.packIntoNibbles) {
-    if (const Status status = GpBitmap::Create(width, height, rowFormat, decoder.sampleBytes); status != Ok) {
-      return status;
-    }
-  }
-  GpBitmap& target = layout.packIntoNibbles ? *decoder.sampleBytes : *decoder.bitmap;
+  const PixelFormat format = FormatFor(colourType, depth, hasTransparency);
+  if (format == PixelFormatUndefined) return Refusal::CorruptHeader;
+  if (const Refusal refusal = CheckDecodedSize(width, height, format); refusal != Refusal::None) return refusal;
+  if (GpBitmap::Create(width, height, format, decoder.bitmap) != Ok) return Refusal::OutOfMemory;
 
-  SetTransforms(png, info, colourType, depth, hasTransparency, layout);
-  const std::int64_t expectedRowBytes = (std::int64_t{width} * GetPixelFormatSize(rowFormat) + 7) / 8;
-  if (static_cast<std::int64_t>(png_get_rowbytes(png, info)) != expectedRowBytes) return UnknownImageFormat;
-  if (IsIndexedPixelFormat(layout.format)) SetPalette(png, info, colourType, depth, *decoder.bitmap);
+  SetTransforms(png, info, colourType, depth, hasTransparency, format);
+  const std::int64_t expectedRowBytes = std::int64_t{width} * GetPixelFormatSize(format) / 8;
+  if (static_cast<std::int64_t>(png_get_rowbytes(png, info)) != expectedRowBytes) return Refusal::CorruptHeader;
+  if (IsIndexedPixelFormat(format)) SetPalette(png, info, colourType, depth, *decoder.bitmap);
 
   decoder.rows.resize(static_cast<std::size_t>(height));
-  for (INT y = 0; y < height; ++y) decoder.rows[static_cast<std::size_t>(y)] = target.Row(y);
+  for (INT y = 0; y < height; ++y) decoder.rows[static_cast<std::size_t>(y)] = decoder.bitmap->Row(y);
   png_read_image(png, decoder.rows.data());
   png_read_end(png, nullptr);
-  return Ok;
-}
-
-// Palette 2-bit samples, decoded one a byte, two to a byte of the 4bpp bitmap.
-void PackNibbles(const GpBitmap& samples, GpBitmap& bitmap) {
-  const INT width = bitmap.Width();
-  for (INT y = 0; y < bitmap.Height(); ++y) {
-    const BYTE* in = samples.Row(y);
-    BYTE* out = bitmap.Row(y);
-    for (INT x = 0; x + 1 < width; x += 2) out[x / 2] = static_cast<BYTE>((in[x] << 4) | in[x + 1]);
-    if (width % 2 != 0) out[width / 2] = static_cast<BYTE>(in[width - 1] << 4);
-  }
-}
-
-unsigned LargestIndex(const GpBitmap& bitmap) {
-  const unsigned bits = GetPixelFormatSize(bitmap.Format());
-  const unsigned mask = (1u << bits) - 1u;
-  unsigned largest = 0;
-  for (INT y = 0; y < bitmap.Height(); ++y) {
-    const BYTE* row = bitmap.Row(y);
-    for (INT x = 0; x < bitmap.Width(); ++x) {
-      const std::size_t bit = static_cast<std::size_t>(x) * bits;
-      const unsigned index = (row[bit / 8] >> (8 - bits - bit % 8)) & mask;
-      largest = std::max(largest, index);
-    }
-  }
-  return largest;
-}
-
-// A pixel index beyond the file's palette gets opaque black, so that every
-// later step sees a palette that covers all pixels.
-void CoverAllIndices(GpBitmap& bitmap) {
-  const std::size_t possible = std::size_t{1} << GetPixelFormatSize(bitmap.Format());
-  std::vector<ARGB>& palette = bitmap.Palette();
-  if (palette.size() >= possible) return;
-  const std::size_t needed = std::size_t{LargestIndex(bitmap)} + 1;
-  if (palette.size() < needed) palette.resize(needed, kOpaqueBlack);
+  return Refusal::None;
 }
 
 }  // namespace
@@ -261,23 +232,26 @@ bool IsPng(FileBytes head) {
   return head.size() >= kPngSignature.size() && std::equal(kPngSignature.begin(), kPngSignature.end(), head.begin());
 }
 
-Status DecodePng(FileBytes file, std::unique_ptr<GpBitmap>& out) {
-  if (!IsPng(file)) return UnknownImageFormat;
+Refusal DecodePng(FileBytes file, std::unique_ptr<GpBitmap>& out) {
+  if (!IsPng(file)) return Refusal::UnknownFormat;
   try {
     PngDecoder decoder;
     decoder.input.file = file;
-    decoder.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
-    if (decoder.png == nullptr) return OutOfMemory;
+    decoder.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &decoder, OnPngError, OnPngWarning);
+    if (decoder.png == nullptr) return Refusal::OutOfMemory;
     decoder.info = png_create_info_struct(decoder.png);
-    if (decoder.info == nullptr) return OutOfMemory;
+    if (decoder.info == nullptr) return Refusal::OutOfMemory;
 
-    if (const Status status = RunDecode(decoder); status != Ok) return status;
-    if (decoder.layout.packIntoNibbles) PackNibbles(*decoder.sampleBytes, *decoder.bitmap);
-    if (IsIndexedPixelFormat(decoder.bitmap->Format())) CoverAllIndices(*decoder.bitmap);
+    if (const Refusal refusal = RunDecode(decoder); refusal != Refusal::None) return refusal;
+    // Indices beyond a short palette get a colour.
+    GpBitmap& bitmap = *decoder.bitmap;
+    if (IsIndexedPixelFormat(bitmap.Format()) && bitmap.Palette().size() < 256) {
+      CoverIndices(bitmap.Palette(), LargestIndex(bitmap));
+    }
     out = std::move(decoder.bitmap);
-    return Ok;
+    return Refusal::None;
   } catch (const std::bad_alloc&) {
-    return OutOfMemory;
+    return Refusal::OutOfMemory;
   }
 }
 

@@ -8,11 +8,11 @@
 // adaptive filter, palette and low-depth rows none.
 #include "gdiplus/codecs/Codecs.h"
 #include "gdiplus/codecs/GrayRamp.h"
+#include "gdiplus/codecs/IndexedRows.h"
 #include "gdiplus/codecs/PngChunks.h"
 #include "gdiplus/codecs/PngFilter.h"
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 #include <new>
 
@@ -24,18 +24,6 @@ struct IndexedPlan {
   std::vector<ARGB> palette;  // covers every index the pixels use
   int transparentGray = -1;   // the gray sample tRNS names, or -1
 };
-
-unsigned LargestIndexUsed(const GpBitmap& bitmap) {
-  unsigned largest = 0;
-  const auto width = static_cast<std::size_t>(bitmap.Width());
-  for (INT y = 0; y < bitmap.Height(); ++y) {
-    const BYTE* row = bitmap.Row(y);
-    BYTE rowLargest = 0;
-    for (std::size_t x = 0; x < width; ++x) rowLargest = std::max(rowLargest, row[x]);
-    largest = std::max<unsigned>(largest, rowLargest);
-  }
-  return largest;
-}
 
 BYTE SmallestDepthFor(std::size_t entries) {
   if (entries <= 2) return 1;
@@ -50,11 +38,7 @@ IndexedPlan PlanIndexed(const GpBitmap& bitmap) {
   IndexedPlan plan;
   plan.header.width = static_cast<std::uint32_t>(bitmap.Width());
   plan.header.height = static_cast<std::uint32_t>(bitmap.Height());
-  const std::vector<ARGB>& source = bitmap.Palette();
-  plan.palette.assign(source.begin(),
-                      source.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(source.size(), 256)));
-  const std::size_t needed = std::size_t{LargestIndexUsed(bitmap)} + 1;
-  if (plan.palette.size() < needed) plan.palette.resize(needed, kOpaqueBlack);
+  plan.palette = PaletteCoveringPixels(bitmap);
 
   if (const int rampDepth = GrayRampDepth(plan.palette); rampDepth != 0) {
     const auto opaque =
@@ -92,25 +76,6 @@ std::vector<BYTE> PaletteAlphaChunk(const std::vector<ARGB>& palette) {
   std::vector<BYTE> data;
   std::transform(palette.begin(), lastClear.base(), std::back_inserter(data), AlphaOf);
   return data;
-}
-
-void PackRow(const BYTE* indices, std::size_t width, int depth, BYTE* out) {
-  if (depth == 8) {
-    std::memcpy(out, indices, width);
-    return;
-  }
-  const std::size_t perByte = 8 / static_cast<std::size_t>(depth);
-  const std::size_t whole = width / perByte;
-  for (std::size_t byte = 0; byte < whole; ++byte) {
-    unsigned packed = 0;
-    for (std::size_t i = 0; i < perByte; ++i) packed = (packed << depth) | indices[byte * perByte + i];
-    out[byte] = static_cast<BYTE>(packed);
-  }
-  if (const std::size_t rest = width - whole * perByte; rest != 0) {
-    unsigned packed = 0;
-    for (std::size_t i = 0; i < rest; ++i) packed = (packed << depth) | indices[whole * perByte + i];
-    out[whole] = static_cast<BYTE>(packed << (depth * static_cast<int>(perByte - rest)));
-  }
 }
 
 bool AllOpaque(const GpBitmap& bitmap) {
@@ -188,7 +153,7 @@ Status EncodeIndexed(const GpBitmap& bitmap, std::vector<BYTE>& out) {
     for (INT y = 0; y < bitmap.Height(); ++y) {
       BYTE* line = scanlines.Line(static_cast<std::size_t>(y));
       line[0] = static_cast<BYTE>(PngFilterType::None);
-      PackRow(bitmap.Row(y), width, depth, line + 1);
+      PackIndexRow(bitmap.Row(y), width, static_cast<unsigned>(depth), line + 1);
     }
   }
 

@@ -1,5 +1,7 @@
-// Every kind of BMP file becomes the bitmap format that its depth says, with
-// its pixels as stored.
+// Every kind of BMP file becomes a bitmap that holds each pixel exactly:
+// 4- and 8-bit indices as stored, 1- and 2-bit ones widened to 8 bits,
+// 16- and 32-bit pixels as 32-bit colour with each channel's bits repeated
+// to fill 8.
 #include "BitmapPixels.h"
 #include "BmpBuilder.h"
 
@@ -53,10 +55,16 @@ std::vector<DecodeCase> DecodeCases() {
   return {
       {"OneBit",
        With(Fields(1, 3, 2, {0xA0, 0, 0, 0, 0x60, 0, 0, 0}), 40, 0, {}, {kA, kB}),
-       PixelFormat1bppIndexed,
+       PixelFormat8bppIndexed,
        3,
        2,
        {Opaque(kA), Opaque(kB), Opaque(kB), Opaque(kB), Opaque(kA), Opaque(kB)}},
+      {"TwoBit",
+       With(Fields(2, 5, 1, {0x1B, 0x40, 0, 0}), 40, 0, {}, {kA, kB, kC, 0xFFFFFF}),
+       PixelFormat8bppIndexed,
+       5,
+       1,
+       {Opaque(kA), Opaque(kB), Opaque(kC), 0xFFFFFFFF, Opaque(kB)}},
       {"FourBit",
        With(Fields(4, 3, 2, {0x20, 0x10, 0, 0, 0x11, 0x20, 0, 0}), 40, 0, {}, kPalette3),
        PixelFormat4bppIndexed,
@@ -88,24 +96,40 @@ std::vector<DecodeCase> DecodeCases() {
        2,
        1,
        {Opaque(kB), Opaque(kB)}},
-      {"SixteenBitPlainIs555",
-       Fields(16, 2, 1, {0x00, 0x7C, 0x1F, 0x00}),
-       PixelFormat16bppRGB555,
-       2,
+      // 0x4210: 5-bit channels of 16 (10000), widened to 10000100.
+      {"SixteenBitPlainIs555TopBitUnused",
+       Fields(16, 3, 1, {0x00, 0x7C, 0x1F, 0x80, 0x10, 0x42, 0, 0}),
+       PixelFormat32bppRGB,
+       3,
        1,
-       {0x7C00, 0x001F}},
+       {0xFFFF0000, 0xFF0000FF, 0xFF848484}},
+      // 0x0821: red 1, green 1 (6 bits), blue 1: 00001000, 00000100, 00001000.
       {"SixteenBitFields565",
-       With(Fields(16, 2, 1, {0x00, 0xF8, 0xE0, 0x07}), 40, 3, {0xF800, 0x07E0, 0x001F}),
-       PixelFormat16bppRGB565,
+       With(Fields(16, 3, 1, {0x00, 0xF8, 0xE0, 0x07, 0x21, 0x08, 0, 0}), 40, 3, {0xF800, 0x07E0, 0x001F}),
+       PixelFormat32bppRGB,
+       3,
+       1,
+       {0xFFFF0000, 0xFF00FF00, 0xFF080408}},
+      {"SixteenBitFields1555",
+       With(Fields(16, 2, 1, {0x1F, 0x80, 0x00, 0x7C}), 56, 3, {0x7C00, 0x03E0, 0x001F, 0x8000}),
+       PixelFormat32bppARGB,
        2,
        1,
-       {0xF800, 0x07E0}},
-      {"SixteenBitFields1555",
-       With(Fields(16, 1, 1, {0x1F, 0x80, 0, 0}), 56, 3, {0x7C00, 0x03E0, 0x001F, 0x8000}),
-       PixelFormat16bppARGB1555,
+       {0xFF0000FF, 0x00FF0000}},
+      {"SixteenBitFields4444",
+       With(Fields(16, 1, 1, {0x5A, 0x3C, 0, 0}), 108, 3, {0x0F00, 0x00F0, 0x000F, 0xF000}),
+       PixelFormat32bppARGB,
        1,
        1,
-       {0x801F}},
+       {0x33CC55AA}},
+      // Red 7 bits, green 1, blue 8 and alpha 7: 1000001 -> 10000011,
+      // 1 -> 11111111, 1000000 -> 10000001.
+      {"ThirtyTwoBitFields7187",
+       With(Fields(32, 1, 1, {0x12, 0x80, 0x41, 0x40}), 108, 3, {0x007F0000, 0x00008000, 0x000000FF, 0x7F000000}),
+       PixelFormat32bppARGB,
+       1,
+       1,
+       {0x8183FF12}},
       {"TwentyFourBit",
        Fields(24, 2, 2, {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0}),
        PixelFormat24bppRGB,
@@ -183,7 +207,7 @@ TEST_P(BmpDecodeTest, GivesTheFormatAndPixelsOfTheFile) {
   const Bytes file = bmp_test::BuildBmp(c.fields);
   ASSERT_TRUE(codecs::IsBmp(file));
   std::unique_ptr<GpBitmap> bitmap;
-  ASSERT_EQ(codecs::DecodeBmp(file, bitmap), Ok);
+  ASSERT_EQ(codecs::DecodeBmp(file, bitmap), codecs::Refusal::None);
   EXPECT_EQ(bitmap->Format(), c.format);
   EXPECT_EQ(bitmap->Width(), c.width);
   EXPECT_EQ(bitmap->Height(), c.height);
@@ -196,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, BmpDecodeTest, testing::ValuesIn(DecodeCases()),
 TEST(BmpPaletteTest, IsExtendedWithBlackUpToTheLargestIndexUsed) {
   BmpFields fields = With(Fields(8, 2, 1, {1, 5, 0, 0}), 40, 0, {}, {kA, kB});
   std::unique_ptr<GpBitmap> bitmap;
-  ASSERT_EQ(codecs::DecodeBmp(bmp_test::BuildBmp(fields), bitmap), Ok);
+  ASSERT_EQ(codecs::DecodeBmp(bmp_test::BuildBmp(fields), bitmap), codecs::Refusal::None);
   EXPECT_EQ(bitmap->Palette(),
             (std::vector<ARGB>{Opaque(kA), Opaque(kB), 0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000}));
 }
@@ -205,7 +229,7 @@ TEST(BmpPaletteTest, NeverHoldsMoreThanTheDepthCanIndex) {
   BmpFields fields = With(Fields(1, 1, 1, {0x80, 0, 0, 0}), 40, 0, {}, {kA, kB, kC, kC});
   fields.coloursUsed = 4;
   std::unique_ptr<GpBitmap> bitmap;
-  ASSERT_EQ(codecs::DecodeBmp(bmp_test::BuildBmp(fields), bitmap), Ok);
+  ASSERT_EQ(codecs::DecodeBmp(bmp_test::BuildBmp(fields), bitmap), codecs::Refusal::None);
   EXPECT_EQ(bitmap->Palette(), (std::vector<ARGB>{Opaque(kA), Opaque(kB)}));
 }
 
@@ -214,7 +238,7 @@ TEST(BmpPaletteTest, StopsAtThePixelOffset) {
   BmpFields fields = With(Fields(8, 2, 1, {1, 0, 0, 0}), 40, 0, {}, {kA, kB});
   fields.coloursUsed = 256;
   std::unique_ptr<GpBitmap> bitmap;
-  ASSERT_EQ(codecs::DecodeBmp(bmp_test::BuildBmp(fields), bitmap), Ok);
+  ASSERT_EQ(codecs::DecodeBmp(bmp_test::BuildBmp(fields), bitmap), codecs::Refusal::None);
   EXPECT_EQ(bitmap->Palette(), (std::vector<ARGB>{Opaque(kA), Opaque(kB)}));
 }
 
@@ -222,7 +246,7 @@ TEST(BmpPaletteTest, UsedCountBelowTheDepthIsHonoured) {
   BmpFields fields = With(Fields(8, 2, 1, {0, 0, 0, 0}), 40, 0, {}, {kA, kB, kC});
   fields.coloursUsed = 2;
   std::unique_ptr<GpBitmap> bitmap;
-  ASSERT_EQ(codecs::DecodeBmp(bmp_test::BuildBmp(fields), bitmap), Ok);
+  ASSERT_EQ(codecs::DecodeBmp(bmp_test::BuildBmp(fields), bitmap), codecs::Refusal::None);
   EXPECT_EQ(bitmap->Palette().size(), 2u);
 }
 

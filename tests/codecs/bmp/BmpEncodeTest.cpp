@@ -46,29 +46,43 @@ std::uint16_t Field16(const Bytes& file, std::size_t at) {
 
 std::unique_ptr<GpBitmap> ReadBack(const Bytes& file) {
   std::unique_ptr<GpBitmap> bitmap;
-  EXPECT_EQ(codecs::DecodeBmp(file, bitmap), Ok);
+  EXPECT_EQ(codecs::DecodeBmp(file, bitmap), codecs::Refusal::None);
   return bitmap;
 }
 
-class BmpIndexedRoundTrip : public testing::TestWithParam<INT> {};
+// An indexed bitmap is written at the smallest depth of 1, 4 or 8 bits that
+// holds its palette, and reads back with the same colours at every width
+// (each row padding); a 1-bit file reads back as 8-bit indices.
+struct IndexedCase {
+  std::size_t paletteSize;
+  int bitsPerPixel;
+  PixelFormat readBack;
+};
 
-TEST_P(BmpIndexedRoundTrip, KeepsIndicesAndPaletteAtEveryRowPadding) {
-  const INT width = GetParam();
-  const auto bitmap = Indexed(width, 3, {0xFF102030, 0xFF405060, 0xFF708090, 0xFFFFFFFF, 0xFF000000});
+class BmpIndexedRoundTrip : public testing::TestWithParam<std::tuple<IndexedCase, INT>> {};
+
+TEST_P(BmpIndexedRoundTrip, KeepsColoursAndPaletteAtTheSmallestDepth) {
+  const auto& [kind, width] = GetParam();
+  std::vector<ARGB> palette;
+  for (std::size_t i = 0; i < kind.paletteSize; ++i) palette.push_back(0xFF000000u | static_cast<ARGB>(i * 0x0A0B0C));
+  const auto bitmap = Indexed(width, 3, palette);
   Bytes file;
   ASSERT_EQ(codecs::EncodeBmp(*bitmap, file), Ok);
-  EXPECT_EQ(Field16(file, 28), 8);   // bits a pixel
-  EXPECT_EQ(Field32(file, 46), 5u);  // palette entries
+  EXPECT_EQ(Field16(file, 28), kind.bitsPerPixel);
+  EXPECT_EQ(Field32(file, 46), kind.paletteSize);
   const auto back = ReadBack(file);
   ASSERT_NE(back, nullptr);
-  EXPECT_EQ(back->Format(), PixelFormat8bppIndexed);
+  EXPECT_EQ(back->Format(), kind.readBack);
   EXPECT_EQ(back->Palette(), bitmap->Palette());
-  for (INT y = 0; y < 3; ++y) {
-    EXPECT_TRUE(std::equal(bitmap->Row(y), bitmap->Row(y) + width, back->Row(y))) << "row " << y;
-  }
+  EXPECT_EQ(bmp_test::AllPixels(*back), bmp_test::AllPixels(*bitmap));
 }
 
-INSTANTIATE_TEST_SUITE_P(Widths, BmpIndexedRoundTrip, testing::Values(1, 2, 3, 4, 5));
+INSTANTIATE_TEST_SUITE_P(DepthsAndWidths, BmpIndexedRoundTrip,
+                         testing::Combine(testing::Values(IndexedCase{2, 1, PixelFormat8bppIndexed},
+                                                          IndexedCase{5, 4, PixelFormat4bppIndexed},
+                                                          IndexedCase{16, 4, PixelFormat4bppIndexed},
+                                                          IndexedCase{17, 8, PixelFormat8bppIndexed}),
+                                          testing::Values(1, 2, 3, 7, 8, 9, 33)));
 
 TEST(BmpEncodeTest, IndexedPaletteIsExtendedToReachEveryIndex) {
   auto bitmap = Indexed(2, 1, {0xFF112233});

@@ -52,25 +52,25 @@ TEST_F(BmpPillowTest, FilesPillowWritesDecodeToWhatPillowReads) {
   const std::vector<std::pair<std::string, PixelFormat>> files{{"rgb24.bmp", PixelFormat24bppRGB},
                                                                {"rgbx32.bmp", PixelFormat32bppRGB},
                                                                {"gray8.bmp", PixelFormat8bppIndexed},
-                                                               {"mono1.bmp", PixelFormat1bppIndexed},
+                                                               {"mono1.bmp", PixelFormat8bppIndexed},
                                                                {"palette8.bmp", PixelFormat8bppIndexed}};
   for (const auto& [name, format] : files) {
     const fs::path path = dir_ / name;
     const auto bytes = test_support::ReadFileBytes(path);
     std::unique_ptr<GpBitmap> bitmap;
-    ASSERT_EQ(codecs::DecodeBmp(bytes, bitmap), Ok) << name;
+    ASSERT_EQ(codecs::DecodeBmp(bytes, bitmap), codecs::Refusal::None) << name;
     EXPECT_EQ(bitmap->Format(), format) << name;
     EXPECT_EQ(Describe(*bitmap), RunPillow("read " + path.string())) << name;
   }
 }
 
-std::unique_ptr<GpBitmap> Pattern(PixelFormat format, bool opaque) {
+std::unique_ptr<GpBitmap> Pattern(PixelFormat format, bool opaque, ARGB colours = 20) {
   std::unique_ptr<GpBitmap> bitmap;
   EXPECT_EQ(GpBitmap::Create(11, 5, format, bitmap), Ok);
   for (INT y = 0; y < bitmap->Height(); ++y) {
     for (INT x = 0; x < bitmap->Width(); ++x) {
       if (format == PixelFormat8bppIndexed) {
-        bitmap->Row(y)[x] = static_cast<BYTE>((x * 3 + y) % 20);
+        bitmap->Row(y)[x] = static_cast<BYTE>((x * 3 + y) % colours);
         continue;
       }
       BYTE* pixel = bitmap->Row(y) + x * 4;
@@ -80,7 +80,7 @@ std::unique_ptr<GpBitmap> Pattern(PixelFormat format, bool opaque) {
       pixel[3] = opaque ? 255 : static_cast<BYTE>(x * 25);
     }
   }
-  for (ARGB i = 0; i < 20 && format == PixelFormat8bppIndexed; ++i)
+  for (ARGB i = 0; i < colours && format == PixelFormat8bppIndexed; ++i)
     bitmap->Palette().push_back(0xFF000000u | i * 0x0B0D11);
   return bitmap;
 }
@@ -89,6 +89,8 @@ TEST_F(BmpPillowTest, FilesWeWriteReadInPillowAsTheirBitmap) {
   const std::vector<std::pair<std::string, std::unique_ptr<GpBitmap>>> bitmaps = [] {
     std::vector<std::pair<std::string, std::unique_ptr<GpBitmap>>> list;
     list.emplace_back("indexed.bmp", Pattern(PixelFormat8bppIndexed, true));
+    list.emplace_back("sixteen-colours.bmp", Pattern(PixelFormat8bppIndexed, true, 16));
+    list.emplace_back("two-colours.bmp", Pattern(PixelFormat8bppIndexed, true, 2));
     list.emplace_back("opaque.bmp", Pattern(PixelFormat32bppARGB, true));
     list.emplace_back("translucent.bmp", Pattern(PixelFormat32bppARGB, false));
     return list;

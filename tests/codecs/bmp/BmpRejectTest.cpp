@@ -1,4 +1,4 @@
-// Crafted and damaged BMP files are refused with a status; none is read
+// Crafted and damaged BMP files are refused with their reason; none is read
 // outside its bytes or decoded in part.
 #include "BmpBuilder.h"
 
@@ -42,10 +42,12 @@ BmpFields Rle4(Bytes data) {
   return fields;
 }
 
+using codecs::Refusal;
+
 struct RejectCase {
   std::string name;
   std::function<Bytes()> file;
-  Status status = UnknownImageFormat;
+  Refusal refusal;
 };
 
 void PrintTo(const RejectCase& c, std::ostream* out) { *out << c.name; }
@@ -63,33 +65,36 @@ std::function<Bytes()> Changed(Change change) {
 
 std::vector<RejectCase> RejectCases() {
   return {
-      {"Empty", [] { return Bytes{}; }},
+      {"Empty", [] { return Bytes{}; }, Refusal::UnknownFormat},
       {"SignatureOnly",
        [] {
          return Bytes{'B', 'M'};
-       }},
+       },
+       Refusal::TruncatedData},
       {"HeaderCutShort",
        [] {
          Bytes file = Built(Valid24());
          file.resize(30);
          return file;
-       }},
-      {"UnknownHeaderSize", Changed([](BmpFields& f) { f.headerSize = 20; })},
-      {"ZeroWidth", Changed([](BmpFields& f) { f.width = 0; })},
-      {"NegativeWidth", Changed([](BmpFields& f) { f.width = -2; })},
-      {"ZeroHeight", Changed([](BmpFields& f) { f.height = 0; })},
-      {"MostNegativeHeight", Changed([](BmpFields& f) { f.height = INT32_MIN; })},
-      {"PixelOffsetPastTheEnd", Changed([](BmpFields& f) { f.pixelOffset = 1000; })},
-      {"PixelOffsetInsideTheHeader", Changed([](BmpFields& f) { f.pixelOffset = 30; })},
-      {"RowDataOneByteShort", Changed([](BmpFields& f) { f.pixels.pop_back(); })},
-      {"UnknownBitCount", Changed([](BmpFields& f) { f.bitCount = 2; })},
-      {"SixtyFourBits", Changed([](BmpFields& f) { f.bitCount = 64; })},
-      {"EmbeddedJpeg", Changed([](BmpFields& f) { f.compression = 4; })},
-      {"EmbeddedPng", Changed([](BmpFields& f) { f.compression = 5; })},
+       },
+       Refusal::TruncatedData},
+      {"UnknownHeaderSize", Changed([](BmpFields& f) { f.headerSize = 20; }), Refusal::CorruptHeader},
+      {"ZeroWidth", Changed([](BmpFields& f) { f.width = 0; }), Refusal::NoPixels},
+      {"NegativeWidth", Changed([](BmpFields& f) { f.width = -2; }), Refusal::CorruptHeader},
+      {"ZeroHeight", Changed([](BmpFields& f) { f.height = 0; }), Refusal::NoPixels},
+      {"MostNegativeHeight", Changed([](BmpFields& f) { f.height = INT32_MIN; }), Refusal::CorruptHeader},
+      {"PixelOffsetPastTheEnd", Changed([](BmpFields& f) { f.pixelOffset = 1000; }), Refusal::TruncatedData},
+      {"PixelOffsetInsideTheHeader", Changed([](BmpFields& f) { f.pixelOffset = 30; }), Refusal::CorruptHeader},
+      {"RowDataOneByteShort", Changed([](BmpFields& f) { f.pixels.pop_back(); }), Refusal::TruncatedData},
+      {"UnknownBitCount", Changed([](BmpFields& f) { f.bitCount = 3; }), Refusal::UnsupportedDepth},
+      {"SixtyFourBits", Changed([](BmpFields& f) { f.bitCount = 64; }), Refusal::UnsupportedDepth},
+      {"EmbeddedJpeg", Changed([](BmpFields& f) { f.compression = 4; }), Refusal::UnsupportedCompression},
+      {"EmbeddedPng", Changed([](BmpFields& f) { f.compression = 5; }), Refusal::UnsupportedCompression},
       {"BitFieldsOn24Bits", Changed([](BmpFields& f) {
          f.compression = 3;
          f.masks = {0xFF0000, 0xFF00, 0xFF};
-       })},
+       }),
+       Refusal::UnsupportedCompression},
       {"MasksPastTheEnd",
        [] {
          BmpFields f = Valid24();
@@ -99,24 +104,28 @@ std::vector<RejectCase> RejectCases() {
          Bytes file = Built(f);
          file.resize(14 + 40 + 6);
          return file;
-       }},
+       },
+       Refusal::TruncatedData},
       {"Os2Huffman", Changed([](BmpFields& f) {
          f.headerSize = 64;
          f.compression = 3;
-       })},
+       }),
+       Refusal::UnsupportedCompression},
       {"Os2Rle24", Changed([](BmpFields& f) {
          f.headerSize = 64;
          f.compression = 4;
-       })},
-      {"Sixteen444Masks",
+       }),
+       Refusal::UnsupportedCompression},
+      {"SixteenBitMaskBeyondThePixel",
        [] {
          BmpFields f = Valid24();
          f.bitCount = 16;
          f.compression = 3;
-         f.masks = {0x0F00, 0x00F0, 0x000F};
+         f.masks = {0x1F0000, 0x03E0, 0x001F};
          f.pixels = Bytes(8, 0);
          return Built(f);
-       }},
+       },
+       Refusal::BadColourMasks},
       {"GappedMask",
        [] {
          BmpFields f = Valid24();
@@ -125,7 +134,8 @@ std::vector<RejectCase> RejectCases() {
          f.masks = {0xF0F000, 0xFF00, 0xFF};
          f.pixels = Bytes(16, 0);
          return Built(f);
-       }},
+       },
+       Refusal::BadColourMasks},
       {"OverlappingMasks",
        [] {
          BmpFields f = Valid24();
@@ -134,7 +144,8 @@ std::vector<RejectCase> RejectCases() {
          f.masks = {0xFF0000, 0xFFFF00, 0xFF};
          f.pixels = Bytes(16, 0);
          return Built(f);
-       }},
+       },
+       Refusal::BadColourMasks},
       {"TenBitChannels",
        [] {
          BmpFields f = Valid24();
@@ -143,71 +154,84 @@ std::vector<RejectCase> RejectCases() {
          f.masks = {0x3FF00000, 0x000FFC00, 0x000003FF};
          f.pixels = Bytes(16, 0);
          return Built(f);
-       }},
+       },
+       Refusal::WideColourChannels},
       {"RleOnTheWrongDepth",
        [] {
          BmpFields f = Rle8({0, 1});
          f.bitCount = 4;
          f.compression = 1;
          return Built(f);
-       }},
+       },
+       Refusal::UnsupportedCompression},
       {"TopDownRle",
        [] {
          BmpFields f = Rle8({0, 1});
          f.height = -2;
          return Built(f);
-       }},
+       },
+       Refusal::CorruptHeader},
       {"RleRunPastTheRowEnd",
        [] {
          return Built(Rle8({4, 1, 0, 1}));
-       }},
+       },
+       Refusal::CorruptData},
       {"RleLiteralPastTheRowEnd",
        [] {
          return Built(Rle8({2, 1, 0, 3, 1, 1, 1, 0, 0, 1}));
-       }},
+       },
+       Refusal::CorruptData},
       {"RleLiteralCutShort",
        [] {
          return Built(Rle8({0, 3, 1}));
-       }},
+       },
+       Refusal::TruncatedData},
       {"RleDeltaPastTheRightEdge",
        [] {
          return Built(Rle8({0, 2, 4, 0, 0, 1}));
-       }},
+       },
+       Refusal::CorruptData},
       {"RleDeltaPastTheTop",
        [] {
          return Built(Rle8({0, 2, 0, 3, 0, 1}));
-       }},
+       },
+       Refusal::CorruptData},
       {"RleDeltaCutShort",
        [] {
          return Built(Rle8({0, 2, 1}));
-       }},
+       },
+       Refusal::TruncatedData},
       {"RleLineEndPastTheTop",
        [] {
          return Built(Rle8({0, 0, 0, 0, 0, 0, 0, 1}));
-       }},
+       },
+       Refusal::CorruptData},
       {"RlePixelsAfterTheLastLine",
        [] {
          return Built(Rle8({0, 0, 0, 0, 1, 1, 0, 1}));
-       }},
+       },
+       Refusal::CorruptData},
       {"RleEndsBeforeTheImage",
        [] {
          return Built(Rle8({3, 1, 0, 0}));
-       }},
+       },
+       Refusal::TruncatedData},
       {"Rle4RunPastTheRowEnd",
        [] {
          return Built(Rle4({4, 0x11, 0, 1}));
-       }},
+       },
+       Refusal::CorruptData},
       {"SidesTooLargeToCountTheirBytes", Changed([](BmpFields& f) {
          f.bitCount = 32;
          f.width = INT32_MAX;
          f.height = 0x60000000;
        }),
-       OutOfMemory},
+       Refusal::SideTooLong},
       {"RleHugeImageBeyondTheCap",
        [] {
          return Built(Rle8({0, 1}, 60000, 60000));
        },
-       OutOfMemory},
+       Refusal::TooManyPixels},
   };
 }
 
@@ -216,7 +240,7 @@ class BmpRejectTest : public testing::TestWithParam<RejectCase> {};
 TEST_P(BmpRejectTest, IsRefusedAndLeavesTheOutputAlone) {
   const Bytes file = GetParam().file();
   std::unique_ptr<GpBitmap> bitmap;
-  EXPECT_EQ(codecs::DecodeBmp(file, bitmap), GetParam().status);
+  EXPECT_EQ(codecs::DecodeBmp(file, bitmap), GetParam().refusal);
   EXPECT_EQ(bitmap, nullptr);
 }
 
@@ -227,9 +251,9 @@ TEST(BmpRejectTest, ImagesPastTheEngineCapAreRefusedBeforeAllocating) {
   std::unique_ptr<GpBitmap> bitmap;
   {
     const test_support::ScopedPixelCap cap(3);
-    EXPECT_EQ(codecs::DecodeBmp(Built(Valid24()), bitmap), OutOfMemory);
+    EXPECT_EQ(codecs::DecodeBmp(Built(Valid24()), bitmap), Refusal::TooManyPixels);
   }
-  EXPECT_EQ(codecs::DecodeBmp(Built(Valid24()), bitmap), Ok);
+  EXPECT_EQ(codecs::DecodeBmp(Built(Valid24()), bitmap), Refusal::None);
 }
 
 TEST(BmpSignatureTest, NeedsTheTwoLetters) {

@@ -23,7 +23,7 @@ std::vector<BYTE> Indices(const GpBitmap& bitmap) {
 
 std::unique_ptr<GpBitmap> Decode(const Bytes& file) {
   std::unique_ptr<GpBitmap> bitmap;
-  EXPECT_EQ(codecs::DecodeGif(file, bitmap), Ok);
+  EXPECT_EQ(codecs::DecodeGif(file, bitmap), codecs::Refusal::None);
   return bitmap;
 }
 
@@ -121,10 +121,12 @@ TEST(GifDecodeTest, Gif87aIsRead) {
   EXPECT_NE(Decode(Screen(1, 1, kTable, 0, "GIF87a") + Frame(Whole(1, 1, {2})) + Trailer()), nullptr);
 }
 
+using codecs::Refusal;
+
 struct RejectCase {
   std::string name;
   std::function<Bytes()> file;
-  Status status = UnknownImageFormat;
+  Refusal refusal;
 };
 
 void PrintTo(const RejectCase& c, std::ostream* out) { *out << c.name; }
@@ -139,77 +141,90 @@ FrameFields WithCodeSize(int codeSize) {
 
 std::vector<RejectCase> RejectCases() {
   return {
-      {"Empty", [] { return Bytes{}; }},
-      {"SignatureOnly", [] { return Bytes{'G', 'I', 'F', '8', '9', 'a'}; }},
+      {"Empty", [] { return Bytes{}; }, Refusal::UnknownFormat},
+      {"SignatureOnly", [] { return Bytes{'G', 'I', 'F', '8', '9', 'a'}; }, Refusal::TruncatedData},
       {"OtherVersion",
        [] {
          Bytes file = Valid();
          file[4] = '8';
          return file;
-       }},
+       },
+       Refusal::UnknownFormat},
       {"TwoFrames",
        [] {
          return Screen(2, 1, kTable) + Frame(Whole(2, 1, {0, 1})) + Frame(Whole(2, 1, {1, 0})) + Trailer();
-       }},
-      {"NoFrame", [] { return Screen(2, 1, kTable) + Comment("nothing") + Trailer(); }},
+       },
+       Refusal::Animated},
+      {"NoFrame", [] { return Screen(2, 1, kTable) + Comment("nothing") + Trailer(); }, Refusal::NoPixels},
       {"NoTrailer",
        [] {
          Bytes file = Valid();
          file.pop_back();
          return file;
-       }},
+       },
+       Refusal::TruncatedData},
       {"CutInsideThePixels",
        [] {
          Bytes file = Valid();
          file.resize(file.size() - 4);
          return file;
-       }},
+       },
+       Refusal::TruncatedData},
       {"CutInsideTheGlobalTable",
        [] {
          Bytes file = Valid();
          file.resize(16);
          return file;
-       }},
+       },
+       Refusal::TruncatedData},
       {"CutInsideTheDescriptor",
        [] {
          Bytes file = Valid();
          file.resize(13 + 12 + 5);
          return file;
-       }},
+       },
+       Refusal::TruncatedData},
       {"CutInsideAnExtension",
        [] {
          return Screen(2, 1, kTable) + Bytes{0x21, 0xFE, 10, 'a', 'b'};
-       }},
+       },
+       Refusal::TruncatedData},
       {"UnknownBlock",
        [] {
          return Screen(2, 1, kTable) + Bytes{0x42} + Frame(Whole(2, 1, {0, 1})) + Trailer();
-       }},
+       },
+       Refusal::CorruptData},
       {"ZeroScreenWidth",
        [] {
          return Screen(0, 2, kTable) + Frame(Whole(2, 2, {0, 1, 2, 3})) + Trailer();
-       }},
+       },
+       Refusal::NoPixels},
       {"ZeroScreenHeight",
        [] {
          return Screen(2, 0, kTable) + Frame(Whole(2, 2, {0, 1, 2, 3})) + Trailer();
-       }},
-      {"ZeroFrameWidth", [] { return Screen(2, 2, kTable) + Frame(Whole(0, 2, {})) + Trailer(); }},
-      {"ZeroFrameHeight", [] { return Screen(2, 2, kTable) + Frame(Whole(2, 0, {})) + Trailer(); }},
+       },
+       Refusal::NoPixels},
+      {"ZeroFrameWidth", [] { return Screen(2, 2, kTable) + Frame(Whole(0, 2, {})) + Trailer(); }, Refusal::NoPixels},
+      {"ZeroFrameHeight", [] { return Screen(2, 2, kTable) + Frame(Whole(2, 0, {})) + Trailer(); }, Refusal::NoPixels},
       {"NoColourTable",
        [] {
          return Screen(2, 2, {}) + Frame(Whole(2, 2, {0, 1, 2, 3})) + Trailer();
-       }},
-      {"CodeSizeZero", [] { return Screen(2, 2, kTable) + Frame(WithCodeSize(0)) + Trailer(); }},
-      {"CodeSizeOne", [] { return Screen(2, 2, kTable) + Frame(WithCodeSize(1)) + Trailer(); }},
-      {"CodeSizeNine", [] { return Screen(2, 2, kTable) + Frame(WithCodeSize(9)) + Trailer(); }},
-      {"CodeSizeTwelve", [] { return Screen(2, 2, kTable) + Frame(WithCodeSize(12)) + Trailer(); }},
+       },
+       Refusal::NoColourTable},
+      {"CodeSizeZero", [] { return Screen(2, 2, kTable) + Frame(WithCodeSize(0)) + Trailer(); }, Refusal::CorruptData},
+      {"CodeSizeOne", [] { return Screen(2, 2, kTable) + Frame(WithCodeSize(1)) + Trailer(); }, Refusal::CorruptData},
+      {"CodeSizeNine", [] { return Screen(2, 2, kTable) + Frame(WithCodeSize(9)) + Trailer(); }, Refusal::CorruptData},
+      {"CodeSizeTwelve", [] { return Screen(2, 2, kTable) + Frame(WithCodeSize(12)) + Trailer(); },
+       Refusal::CorruptData},
       {"FewerPixelsThanTheFrame",
        [] {
          return Screen(2, 2, kTable) + Frame(Whole(2, 2, {0, 1, 2})) + Trailer();
-       }},
+       },
+       Refusal::CorruptData},
       {"FrameBeyondTheCap", [] { return Screen(1, 1, kTable) + Frame(Whole(65535, 65535, {0})) + Trailer(); },
-       OutOfMemory},
+       Refusal::TooManyPixels},
       {"ScreenBeyondTheCap", [] { return Screen(65535, 65535, kTable) + Frame(Whole(1, 1, {0})) + Trailer(); },
-       OutOfMemory},
+       Refusal::TooManyPixels},
   };
 }
 
@@ -217,7 +232,7 @@ class GifRejectTest : public testing::TestWithParam<RejectCase> {};
 
 TEST_P(GifRejectTest, IsRefusedAndLeavesTheOutputAlone) {
   std::unique_ptr<GpBitmap> bitmap;
-  EXPECT_EQ(codecs::DecodeGif(GetParam().file(), bitmap), GetParam().status);
+  EXPECT_EQ(codecs::DecodeGif(GetParam().file(), bitmap), GetParam().refusal);
   EXPECT_EQ(bitmap, nullptr);
 }
 

@@ -59,7 +59,7 @@ std::unique_ptr<GpBitmap> RoundTrip(const GpBitmap& bitmap, Bytes* file = nullpt
   Bytes bytes;
   EXPECT_EQ(codecs::EncodeGif(bitmap, bytes), Ok);
   std::unique_ptr<GpBitmap> back;
-  EXPECT_EQ(codecs::DecodeGif(bytes, back), Ok);
+  EXPECT_EQ(codecs::DecodeGif(bytes, back), codecs::Refusal::None);
   if (file != nullptr) *file = bytes;
   return back;
 }
@@ -122,7 +122,7 @@ TEST(GifEncodeTest, ArgbWithManyColoursIsReducedCloselyAndDeterministically) {
   ASSERT_EQ(codecs::EncodeGif(*bitmap, second), Ok);
   EXPECT_EQ(first, second);
   std::unique_ptr<GpBitmap> back;
-  ASSERT_EQ(codecs::DecodeGif(first, back), Ok);
+  ASSERT_EQ(codecs::DecodeGif(first, back), codecs::Refusal::None);
   EXPECT_LE(back->Palette().size(), 256u);
   int worst = 0;
   for (INT y = 0; y < 64; ++y) {

@@ -77,7 +77,7 @@ TEST_F(GifPillowTest, FilesPillowWritesDecodeToWhatPillowReads) {
   for (const char* name : {"interlaced.gif", "transparent.gif", "gray.gif"}) {
     const auto path = dir_ / name;
     std::unique_ptr<GpBitmap> bitmap;
-    ASSERT_EQ(codecs::DecodeGif(test_support::ReadFileBytes(path), bitmap), Ok) << name;
+    ASSERT_EQ(codecs::DecodeGif(test_support::ReadFileBytes(path), bitmap), codecs::Refusal::None) << name;
     EXPECT_EQ(Describe(*bitmap), PillowReads(path.string())) << name;
   }
 }

@@ -1,7 +1,8 @@
 // Decoding JPEG files: each kind of file gives its bitmap format and
 // colours; truncated or corrupt data, precisions and processes the 8-bit
-// decoder cannot read, too many scans and too large images are refused and
-// leave the caller's bitmap alone.
+// decoder cannot read, too many scans and too large images are refused with
+// their reason and leave the caller's bitmap alone; warnings that lose no
+// pixel are not refusals.
 #include "codecs/jpeg/JpegTestSupport.h"
 #include "gdiplus/codecs/Codecs.h"
 #include "support/ScopedPixelCap.h"
@@ -12,21 +13,22 @@ namespace {
 
 using namespace Gdiplus;
 using namespace jpeg_test;
+using codecs::Refusal;
 
-// Decodes and checks that a failure left out as it was.
-Status Decode(const Bytes& file, std::unique_ptr<GpBitmap>& out) {
+// Decodes and checks that a refusal left out as it was.
+Refusal Decode(const Bytes& file, std::unique_ptr<GpBitmap>& out) {
   std::unique_ptr<GpBitmap> bitmap;
   GpBitmap::Create(1, 1, PixelFormat32bppARGB, bitmap);
   const GpBitmap* before = bitmap.get();
-  const Status status = codecs::DecodeJpeg(file, bitmap);
-  if (status != Ok) {
-    EXPECT_EQ(bitmap.get(), before) << "a failed decode replaced the bitmap";
+  const Refusal refusal = codecs::DecodeJpeg(file, bitmap);
+  if (refusal != Refusal::None) {
+    EXPECT_EQ(bitmap.get(), before) << "a refused decode replaced the bitmap";
   }
   out = std::move(bitmap);
-  return status;
+  return refusal;
 }
 
-Status Decode(const Bytes& file) {
+Refusal Decode(const Bytes& file) {
   std::unique_ptr<GpBitmap> bitmap;
   return Decode(file, bitmap);
 }
@@ -49,7 +51,7 @@ class JpegDecode : public testing::TestWithParam<DecodeCase> {};
 TEST_P(JpegDecode, GivesItsFormatSizeAndColours) {
   const DecodeCase& c = GetParam();
   std::unique_ptr<GpBitmap> bitmap;
-  ASSERT_EQ(Decode(ReadFixture(c.file), bitmap), Ok);
+  ASSERT_EQ(Decode(ReadFixture(c.file), bitmap), Refusal::None);
   EXPECT_EQ(bitmap->Format(), c.format);
   ASSERT_EQ(bitmap->Width(), c.width);
   ASSERT_EQ(bitmap->Height(), c.height);
@@ -101,17 +103,18 @@ TEST(JpegSignature, IsRecognisedByContentOnly) {
   EXPECT_FALSE(codecs::IsJpeg(Bytes{0xFF, 0xD8}));
   EXPECT_FALSE(codecs::IsJpeg(Bytes{}));
   EXPECT_FALSE(codecs::IsJpeg(Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}));
-  EXPECT_EQ(Decode(Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}), UnknownImageFormat);
-  EXPECT_EQ(Decode(Bytes{0xFF, 0xD8, 0xFF}), UnknownImageFormat);
+  EXPECT_EQ(Decode(Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}), Refusal::UnknownFormat);
+  EXPECT_EQ(Decode(Bytes{0xFF, 0xD8, 0xFF}), Refusal::TruncatedData);
 }
 
 class JpegTruncation : public testing::TestWithParam<std::string> {};
 
 TEST_P(JpegTruncation, EveryPrefixIsRefused) {
   const Bytes file = ReadFixture(GetParam());
-  ASSERT_EQ(Decode(file), Ok);
+  ASSERT_EQ(Decode(file), Refusal::None);
   for (std::size_t length = 0; length < file.size(); ++length) {
-    EXPECT_NE(Decode(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length))), Ok)
+    EXPECT_EQ(Decode(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length))),
+              length < 3 ? Refusal::UnknownFormat : Refusal::TruncatedData)
         << "prefix of " << length << " bytes";
   }
 }
@@ -126,14 +129,45 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, JpegTruncation,
                            return name;
                          });
 
-TEST(JpegCorruption, ExtraneousBytesBeforeAMarkerAreRefused) {
-  // libjpeg only warns about them.
-  Bytes file = ReadFixture("baseline-420.jpg");
-  const std::size_t frame = FindMarker(file, 0xC0);
-  ASSERT_NE(frame, std::string::npos);
-  file.insert(file.begin() + static_cast<std::ptrdiff_t>(frame), {0x12, 0x34, 0x56});
-  EXPECT_EQ(Decode(file), UnknownImageFormat);
+// Warnings that lose no pixel: the file decodes to the same pixels as
+// without the fault.
+struct HarmlessCase {
+  const char* name;
+  void (*change)(Bytes& file);
+};
+
+class JpegHarmlessWarning : public testing::TestWithParam<HarmlessCase> {};
+
+TEST_P(JpegHarmlessWarning, DecodesTheSamePixels) {
+  const Bytes clean = ReadFixture("baseline-420.jpg");
+  Bytes file = clean;
+  GetParam().change(file);
+  ASSERT_NE(file, clean);
+  std::unique_ptr<GpBitmap> expected;
+  std::unique_ptr<GpBitmap> decoded;
+  ASSERT_EQ(Decode(clean, expected), Refusal::None);
+  ASSERT_EQ(Decode(file, decoded), Refusal::None);
+  EXPECT_EQ(MeanDifference(*decoded, *expected), 0.0);
 }
+
+void InsertBefore(Bytes& file, unsigned char marker) {
+  const std::size_t at = FindMarker(file, marker);
+  ASSERT_NE(at, std::string::npos);
+  file.insert(file.begin() + static_cast<std::ptrdiff_t>(at), {0x12, 0x34, 0x56});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Warnings, JpegHarmlessWarning,
+    testing::Values(HarmlessCase{"ExtraneousBytesBeforeTheFrame", [](Bytes& file) { InsertBefore(file, 0xC0); }},
+                    HarmlessCase{"ExtraneousBytesBeforeTheScan", [](Bytes& file) { InsertBefore(file, 0xDA); }},
+                    HarmlessCase{"ExtraneousBytesBeforeTheEnd", [](Bytes& file) { InsertBefore(file, 0xD9); }},
+                    HarmlessCase{"UnknownJfifVersion",
+                                 [](Bytes& file) {
+                                   const std::size_t app0 = FindMarker(file, 0xE0);
+                                   ASSERT_NE(app0, std::string::npos);
+                                   file[app0 + 9] = 3;  // after the length and "JFIF\0"
+                                 }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(JpegCorruption, AMissingRestartMarkerIsRefused) {
   Bytes file = ReadFixture("restart.jpg");
@@ -141,7 +175,7 @@ TEST(JpegCorruption, AMissingRestartMarkerIsRefused) {
   ASSERT_NE(marker, std::string::npos);
   file.erase(file.begin() + static_cast<std::ptrdiff_t>(marker),
              file.begin() + static_cast<std::ptrdiff_t>(marker) + 2);
-  EXPECT_EQ(Decode(file), UnknownImageFormat);
+  EXPECT_EQ(Decode(file), Refusal::CorruptData);
 }
 
 TEST(JpegCorruption, GarbageInTheScanIsRefused) {
@@ -153,13 +187,14 @@ TEST(JpegCorruption, GarbageInTheScanIsRefused) {
   const std::size_t middle = (scan + end) / 2;
   file[middle] = 0xFF;
   file[middle + 1] = 0xC4;
-  EXPECT_EQ(Decode(file), UnknownImageFormat);
+  EXPECT_EQ(Decode(file), Refusal::CorruptData);
 }
 
 struct FrameCase {
   const char* name;
   unsigned char marker;     // replaces the baseline frame marker
   unsigned char precision;  // replaces 8
+  Refusal refusal;
 };
 
 class JpegUnsupportedFrame : public testing::TestWithParam<FrameCase> {};
@@ -170,17 +205,19 @@ TEST_P(JpegUnsupportedFrame, IsRefusedCleanly) {
   ASSERT_NE(frame, std::string::npos);
   file[frame + 1] = GetParam().marker;
   file[frame + 4] = GetParam().precision;
-  EXPECT_EQ(Decode(file), UnknownImageFormat);
+  EXPECT_EQ(Decode(file), GetParam().refusal);
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, JpegUnsupportedFrame,
-                         testing::Values(FrameCase{"TwelveBit", 0xC1, 12}, FrameCase{"SixteenBitLossless", 0xC3, 16},
-                                         FrameCase{"EightBitLossless", 0xC3, 8}, FrameCase{"Hierarchical", 0xC5, 8}),
+                         testing::Values(FrameCase{"TwelveBit", 0xC1, 12, Refusal::Samples12Bit},
+                                         FrameCase{"SixteenBitLossless", 0xC3, 16, Refusal::UnsupportedJpegProcess},
+                                         FrameCase{"EightBitLossless", 0xC3, 8, Refusal::UnsupportedJpegProcess},
+                                         FrameCase{"Hierarchical", 0xC5, 8, Refusal::UnsupportedJpegProcess}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(JpegScans, AFileWithMoreScansThanAnyEncoderWritesIsRefused) {
-  EXPECT_EQ(Decode(ReadFixture("gray-64-scans.jpg")), Ok);
-  EXPECT_EQ(Decode(ReadFixture("gray-128-scans.jpg")), UnknownImageFormat);
+  EXPECT_EQ(Decode(ReadFixture("gray-64-scans.jpg")), Refusal::None);
+  EXPECT_EQ(Decode(ReadFixture("gray-128-scans.jpg")), Refusal::TooManyScans);
 }
 
 void SetFrameSize(Bytes& file, unsigned width, unsigned height, unsigned char marker = 0xC0) {
@@ -195,9 +232,9 @@ void SetFrameSize(Bytes& file, unsigned width, unsigned height, unsigned char ma
 TEST(JpegImageSize, IsCheckedBeforeDecoding) {
   Bytes file = ReadFixture("baseline-444.jpg");
   SetFrameSize(file, 65500, 65500);
-  EXPECT_EQ(Decode(file), OutOfMemory);
+  EXPECT_EQ(Decode(file), Refusal::TooManyPixels);
   SetFrameSize(file, 0, 32);
-  EXPECT_EQ(Decode(file), UnknownImageFormat);
+  EXPECT_EQ(Decode(file), Refusal::CorruptData);
 }
 
 TEST(JpegImageSize, LibjpegsOwnMemoryIsCapped) {
@@ -205,14 +242,14 @@ TEST(JpegImageSize, LibjpegsOwnMemoryIsCapped) {
   // all its coefficients: 1.5 GiB for three full-size components.
   Bytes file = ReadFixture("progressive.jpg");
   SetFrameSize(file, 16384, 16384, 0xC2);
-  EXPECT_EQ(Decode(file), OutOfMemory);
+  EXPECT_EQ(Decode(file), Refusal::OutOfMemory);
 }
 
 TEST(JpegImageSize, FollowsTheEngineCap) {
   test_support::ScopedPixelCap cap(32 * 31);
-  EXPECT_EQ(Decode(ReadFixture("baseline-444.jpg")), OutOfMemory);
+  EXPECT_EQ(Decode(ReadFixture("baseline-444.jpg")), Refusal::TooManyPixels);
   cap.Set(32 * 32);
-  EXPECT_EQ(Decode(ReadFixture("baseline-444.jpg")), Ok);
+  EXPECT_EQ(Decode(ReadFixture("baseline-444.jpg")), Refusal::None);
 }
 
 }  // namespace

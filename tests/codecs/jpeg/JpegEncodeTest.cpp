@@ -22,7 +22,7 @@ std::unique_ptr<GpBitmap> EncodeAndDecode(const GpBitmap& bitmap, Bytes* fileOut
   EXPECT_EQ(codecs::EncodeJpeg(bitmap, file), Ok);
   EXPECT_TRUE(codecs::IsJpeg(file));
   std::unique_ptr<GpBitmap> decoded;
-  EXPECT_EQ(codecs::DecodeJpeg(file, decoded), Ok);
+  EXPECT_EQ(codecs::DecodeJpeg(file, decoded), codecs::Refusal::None);
   if (fileOut != nullptr) *fileOut = file;
   return decoded;
 }
@@ -133,7 +133,7 @@ class JpegRoundTrip : public testing::TestWithParam<std::string> {};
 
 TEST_P(JpegRoundTrip, KeepsSizeAndKindAndStaysClose) {
   std::unique_ptr<GpBitmap> original;
-  ASSERT_EQ(codecs::DecodeJpeg(ReadFixture(GetParam()), original), Ok);
+  ASSERT_EQ(codecs::DecodeJpeg(ReadFixture(GetParam()), original), codecs::Refusal::None);
   const auto loaded = test_support::SavableBitmap(*original);
   ASSERT_NE(loaded, nullptr);
   const auto decoded = EncodeAndDecode(*loaded);

@@ -1,6 +1,8 @@
 // Decoding damaged and crafted PNG files: whatever is truncated, fails a
-// checksum or asks for too much memory is refused and leaves the caller's
-// bitmap alone; animations are refused; what decodes is consistent.
+// checksum in a critical chunk or asks for too much memory is refused with
+// its reason and leaves the caller's bitmap alone; animations are refused;
+// damage confined to an ancillary chunk drops that chunk; what decodes is
+// consistent.
 #include "codecs/png/PngTestSupport.h"
 #include "gdiplus/codecs/Codecs.h"
 #include "support/ScopedPixelCap.h"
@@ -8,11 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
 using namespace Gdiplus;
 using namespace png_test;
+using codecs::Refusal;
 
 // A bitmap that a failed decode must leave in place.
 std::unique_ptr<GpBitmap> Sentinel() {
@@ -21,19 +25,19 @@ std::unique_ptr<GpBitmap> Sentinel() {
   return bitmap;
 }
 
-// Decodes and checks that a failure left out as it was.
-Status Decode(const Bytes& file, std::unique_ptr<GpBitmap>& out) {
+// Decodes and checks that a refusal left out as it was.
+Refusal Decode(const Bytes& file, std::unique_ptr<GpBitmap>& out) {
   std::unique_ptr<GpBitmap> sentinel = Sentinel();
   const GpBitmap* before = sentinel.get();
-  const Status status = codecs::DecodePng(file, sentinel);
-  if (status != Ok) {
-    EXPECT_EQ(sentinel.get(), before) << "a failed decode replaced the bitmap";
+  const Refusal refusal = codecs::DecodePng(file, sentinel);
+  if (refusal != Refusal::None) {
+    EXPECT_EQ(sentinel.get(), before) << "a refused decode replaced the bitmap";
   }
   out = std::move(sentinel);
-  return status;
+  return refusal;
 }
 
-Status Decode(const Bytes& file) {
+Refusal Decode(const Bytes& file) {
   std::unique_ptr<GpBitmap> bitmap;
   return Decode(file, bitmap);
 }
@@ -55,7 +59,7 @@ TEST(PngSignature, IsRecognisedByContentOnly) {
   EXPECT_FALSE(codecs::IsPng(Bytes(png.begin(), png.begin() + 7)));
   EXPECT_FALSE(codecs::IsPng(Bytes{}));
   EXPECT_FALSE(codecs::IsPng(Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F'}));
-  EXPECT_EQ(Decode(Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F'}), UnknownImageFormat);
+  EXPECT_EQ(Decode(Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F'}), Refusal::UnknownFormat);
 }
 
 // Every prefix of a file, plain and interlaced, is refused.
@@ -63,9 +67,10 @@ class PngTruncation : public testing::TestWithParam<std::string> {};
 
 TEST_P(PngTruncation, EveryPrefixIsRefused) {
   const Bytes file = ReadSuiteFile(GetParam());
-  ASSERT_EQ(Decode(file), Ok);
+  ASSERT_EQ(Decode(file), Refusal::None);
   for (std::size_t length = 0; length < file.size(); ++length) {
-    EXPECT_EQ(Decode(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length))), UnknownImageFormat)
+    EXPECT_EQ(Decode(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length))),
+              length < 8 ? Refusal::UnknownFormat : Refusal::TruncatedData)
         << "prefix of " << length << " bytes";
   }
 }
@@ -73,74 +78,142 @@ TEST_P(PngTruncation, EveryPrefixIsRefused) {
 INSTANTIATE_TEST_SUITE_P(Files, PngTruncation, testing::Values("basn6a08.png", "basi3p02.png", "basn0g01.png"),
                          [](const auto& info) { return info.param.substr(0, 8); });
 
-// A CRC error in any chunk, critical or not, is refused.
-class PngCrcError : public testing::TestWithParam<std::string> {};
+// A CRC error in a critical chunk or in tRNS refuses the file; one in an
+// ancillary chunk that the pixels do not depend on drops that chunk.
+struct CrcCase {
+  const char* chunk;
+  Refusal refusal;
+};
 
-TEST_P(PngCrcError, IsRefused) {
-  std::vector<Chunk> chunks = ParseChunks(ReadSuiteFile("basn2c08.png"));
+class PngCrcError : public testing::TestWithParam<CrcCase> {};
+
+TEST_P(PngCrcError, RefusesOrDropsTheChunk) {
+  std::vector<Chunk> chunks = ParseChunks(ReadSuiteFile("tbrn2c08.png"));
   chunks.insert(chunks.begin() + 1, Chunk{"tEXt", {'T', 'i', 't', 'l', 'e', 0, 'x'}});
   Bytes file = BuildPng(chunks);
-  ASSERT_EQ(Decode(file), Ok);
+  std::unique_ptr<GpBitmap> whole;
+  ASSERT_EQ(Decode(file, whole), Refusal::None);
+  const std::string type = GetParam().chunk;
 
   std::size_t at = 8;
   for (const Chunk& chunk : chunks) {
-    if (chunk.type == GetParam()) break;
+    if (chunk.type == type) break;
     at += 12 + chunk.data.size();
   }
   ASSERT_LT(at, file.size());
-  const std::size_t crcAt = at + 8 + chunks[IndexOf(chunks, GetParam())].data.size();
+  const std::size_t crcAt = at + 8 + chunks[IndexOf(chunks, type)].data.size();
   file[crcAt] ^= 0x01;
-  EXPECT_EQ(Decode(file), UnknownImageFormat);
+  std::unique_ptr<GpBitmap> damaged;
+  ASSERT_EQ(Decode(file, damaged), GetParam().refusal);
+  if (GetParam().refusal == Refusal::None) {
+    EXPECT_EQ(ToRgba(*damaged).samples, ToRgba(*whole).samples);
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Chunks, PngCrcError, testing::Values("IHDR", "tEXt", "IDAT", "IEND"));
+INSTANTIATE_TEST_SUITE_P(Chunks, PngCrcError,
+                         testing::Values(CrcCase{"IHDR", Refusal::CorruptData}, CrcCase{"tRNS", Refusal::CorruptData},
+                                         CrcCase{"IDAT", Refusal::CorruptData}, CrcCase{"IEND", Refusal::CorruptData},
+                                         CrcCase{"tEXt", Refusal::None}),
+                         [](const auto& info) { return std::string(info.param.chunk); });
 
 TEST(PngDamage, AnAdlerChecksumErrorIsRefused) {
   std::vector<Chunk> chunks = ParseChunks(ReadSuiteFile("basn2c08.png"));
   Chunk& data = chunks[IndexOf(chunks, "IDAT")];
   data.data.back() ^= 0x01;  // the last byte of the zlib stream's Adler-32
-  EXPECT_EQ(Decode(BuildPng(chunks)), UnknownImageFormat);
+  EXPECT_EQ(Decode(BuildPng(chunks)), Refusal::CorruptData);
 }
 
 TEST(PngDamage, TooFewRowsAreRefused) {
   std::vector<Chunk> chunks = ParseChunks(ReadSuiteFile("basn2c08.png"));
   Put32(chunks[0].data, 4, 64);  // the data holds 32 rows
-  EXPECT_EQ(Decode(BuildPng(chunks)), UnknownImageFormat);
+  EXPECT_EQ(Decode(BuildPng(chunks)), Refusal::CorruptData);
 }
 
 TEST(PngDamage, DataAfterTheLastRowIsRefused) {
   std::vector<Chunk> chunks = ParseChunks(ReadSuiteFile("basn2c08.png"));
   Put32(chunks[0].data, 4, 16);  // the data holds 32 rows
-  EXPECT_EQ(Decode(BuildPng(chunks)), UnknownImageFormat);
+  EXPECT_EQ(Decode(BuildPng(chunks)), Refusal::CorruptData);
 }
 
 TEST(PngDamage, AMissingEndChunkIsRefused) {
   std::vector<Chunk> chunks = ParseChunks(ReadSuiteFile("basn2c08.png"));
   chunks.pop_back();
-  EXPECT_EQ(Decode(BuildPng(chunks)), UnknownImageFormat);
+  EXPECT_EQ(Decode(BuildPng(chunks)), Refusal::TruncatedData);
 }
 
 TEST(PngChunks, AnUnknownCriticalChunkIsRefusedAnUnknownAncillaryOneIgnored) {
   std::vector<Chunk> chunks = ParseChunks(ReadSuiteFile("basn2c08.png"));
   std::vector<Chunk> ancillary = chunks;
   ancillary.insert(ancillary.begin() + 1, Chunk{"vpAg", {1, 2, 3}});
-  EXPECT_EQ(Decode(BuildPng(ancillary)), Ok);
+  EXPECT_EQ(Decode(BuildPng(ancillary)), Refusal::None);
   chunks.insert(chunks.begin() + 1, Chunk{"CRIT", {1, 2, 3}});
-  EXPECT_EQ(Decode(BuildPng(chunks)), UnknownImageFormat);
+  EXPECT_EQ(Decode(BuildPng(chunks)), Refusal::CorruptData);
 }
 
 TEST(PngChunks, AnAnimatedFileIsRefused) {
   // Writing back the default image alone would lose the animation.
   std::vector<Chunk> chunks = ParseChunks(ReadSuiteFile("basn6a08.png"));
   chunks.insert(chunks.begin() + 1, Chunk{"acTL", {0, 0, 0, 1, 0, 0, 0, 0}});
-  EXPECT_EQ(Decode(BuildPng(chunks)), UnknownImageFormat);
+  EXPECT_EQ(Decode(BuildPng(chunks)), Refusal::Animated);
 }
+
+// Faults confined to an ancillary chunk: the chunk is dropped and the image
+// decodes to the same pixels as without the fault. A fault in tRNS, whose
+// alpha the pixels carry, refuses the file; a second tRNS is dropped.
+struct AncillaryCase {
+  const char* name;
+  std::function<void(std::vector<Chunk>&)> damage;
+  Refusal refusal;
+};
+void PrintTo(const AncillaryCase& c, std::ostream* out) { *out << c.name; }
+
+class PngAncillaryFault : public testing::TestWithParam<AncillaryCase> {};
+
+TEST_P(PngAncillaryFault, DropsTheChunkOrRefusesTheFile) {
+  const std::vector<Chunk> clean = ParseChunks(ReadSuiteFile("tbrn2c08.png"));
+  std::unique_ptr<GpBitmap> expected;
+  ASSERT_EQ(Decode(BuildPng(clean), expected), Refusal::None);
+  std::vector<Chunk> chunks = clean;
+  GetParam().damage(chunks);
+  std::unique_ptr<GpBitmap> decoded;
+  ASSERT_EQ(Decode(BuildPng(chunks), decoded), GetParam().refusal);
+  if (GetParam().refusal == Refusal::None) {
+    EXPECT_EQ(ToRgba(*decoded).samples, ToRgba(*expected).samples);
+  }
+}
+
+Chunk TextChunk(std::size_t keywordLength) {
+  Chunk text{"tEXt", Bytes(keywordLength, 'k')};
+  text.data.push_back(0);
+  text.data.push_back('v');
+  return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chunks, PngAncillaryFault,
+    testing::Values(AncillaryCase{"TextKeywordOf80Characters",
+                                  [](std::vector<Chunk>& c) { c.insert(c.begin() + 1, TextChunk(80)); }, Refusal::None},
+                    AncillaryCase{"SuggestedPaletteAfterTheImageData",
+                                  [](std::vector<Chunk>& c) {
+                                    c.insert(c.end() - 1, Chunk{"sPLT", {'p', 0, 8, 1, 2, 3, 4, 0, 5}});
+                                  },
+                                  Refusal::None},
+                    AncillaryCase{"RepeatedTransparency",
+                                  [](std::vector<Chunk>& c) {
+                                    const Chunk transparency = c[IndexOf(c, "tRNS")];
+                                    c.insert(c.begin() + static_cast<std::ptrdiff_t>(IndexOf(c, "IDAT")), transparency);
+                                  },
+                                  Refusal::None},
+                    AncillaryCase{"TransparencyOfTheWrongLength",
+                                  [](std::vector<Chunk>& c) { c[IndexOf(c, "tRNS")].data.push_back(0); },
+                                  Refusal::CorruptData}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct SizeCase {
   const char* name;
   std::uint32_t width;
   std::uint32_t height;
-  Status expected;
+  Refusal expected;
 };
 
 class PngImageSize : public testing::TestWithParam<SizeCase> {};
@@ -153,36 +226,37 @@ TEST_P(PngImageSize, IsCheckedBeforeAnyPixelMemory) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Headers, PngImageSize,
-                         testing::Values(SizeCase{"WiderThanAnySide", 65536, 1, UnknownImageFormat},
-                                         SizeCase{"ZeroWidth", 0, 32, UnknownImageFormat},
-                                         SizeCase{"BeyondThePixelCap", 65535, 65535, OutOfMemory},
-                                         SizeCase{"JustBeyondThePixelCap", 16384, 16385, OutOfMemory}),
+                         testing::Values(SizeCase{"WiderThanAnySide", 65536, 1, Refusal::SideTooLong},
+                                         SizeCase{"WiderThanPngAllows", 0x80000000u, 1, Refusal::CorruptData},
+                                         SizeCase{"ZeroWidth", 0, 32, Refusal::CorruptData},
+                                         SizeCase{"BeyondThePixelCap", 65535, 65535, Refusal::TooManyPixels},
+                                         SizeCase{"JustBeyondThePixelCap", 16384, 16385, Refusal::TooManyPixels}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PngImageSize, FollowsTheEngineCap) {
   test_support::ScopedPixelCap cap(32 * 31);
-  EXPECT_EQ(Decode(ReadSuiteFile("basn2c08.png")), OutOfMemory);
+  EXPECT_EQ(Decode(ReadSuiteFile("basn2c08.png")), Refusal::TooManyPixels);
   cap.Set(32 * 32);
-  EXPECT_EQ(Decode(ReadSuiteFile("basn2c08.png")), Ok);
+  EXPECT_EQ(Decode(ReadSuiteFile("basn2c08.png")), Refusal::None);
 }
 
 TEST(PngPalette, IndicesBeyondThePaletteGetOpaqueBlack) {
   // basn3p04 uses 15 of its colours; cut the palette to 8 entries.
   std::vector<Chunk> chunks = ParseChunks(ReadSuiteFile("basn3p04.png"));
   std::unique_ptr<GpBitmap> whole;
-  ASSERT_EQ(Decode(BuildPng(chunks), whole), Ok);
+  ASSERT_EQ(Decode(BuildPng(chunks), whole), Refusal::None);
   Chunk& palette = chunks[IndexOf(chunks, "PLTE")];
   palette.data.resize(8 * 3);
 
   std::unique_ptr<GpBitmap> cut;
-  ASSERT_EQ(Decode(BuildPng(chunks), cut), Ok);
-  ASSERT_EQ(cut->Format(), PixelFormat4bppIndexed);
+  ASSERT_EQ(Decode(BuildPng(chunks), cut), Refusal::None);
+  ASSERT_EQ(cut->Format(), PixelFormat8bppIndexed);
   ASSERT_EQ(cut->Palette().size(), whole->Palette().size());
   for (std::size_t i = 0; i < cut->Palette().size(); ++i) {
     EXPECT_EQ(cut->Palette()[i], i < 8 ? whole->Palette()[i] : 0xFF000000u) << "entry " << i;
   }
   for (INT y = 0; y < cut->Height(); ++y) {
-    EXPECT_TRUE(std::equal(cut->Row(y), cut->Row(y) + cut->Width() / 2, whole->Row(y))) << "row " << y;
+    EXPECT_TRUE(std::equal(cut->Row(y), cut->Row(y) + cut->Width(), whole->Row(y))) << "row " << y;
   }
 }
 
@@ -195,7 +269,7 @@ class PngPaletteFlags : public testing::TestWithParam<FlagsCase> {};
 
 TEST_P(PngPaletteFlags, TellGrayAndAlpha) {
   std::unique_ptr<GpBitmap> bitmap;
-  ASSERT_EQ(Decode(ReadSuiteFile(GetParam().file), bitmap), Ok);
+  ASSERT_EQ(Decode(ReadSuiteFile(GetParam().file), bitmap), Refusal::None);
   EXPECT_EQ(bitmap->PaletteFlags(), GetParam().flags);
 }
 

@@ -46,7 +46,7 @@ std::unique_ptr<GpBitmap> RoundTrip(const GpBitmap& bitmap, std::vector<Chunk>& 
   EXPECT_TRUE(PassesPngcheck(file, report)) << report;
   chunks = ParseChunks(file);
   std::unique_ptr<GpBitmap> decoded;
-  EXPECT_EQ(codecs::DecodePng(file, decoded), Ok);
+  EXPECT_EQ(codecs::DecodePng(file, decoded), codecs::Refusal::None);
   return decoded ? Normalise(*decoded) : nullptr;
 }
 
@@ -292,5 +292,43 @@ TEST(PngRowFilter, ChoosesTheSmallestSumAndIsReversible) {
   }
   EXPECT_EQ(typesSeen, (std::set<int>{0, 1, 2, 3, 4}));
 }
+
+// Two-colour files with unusual palettes decode to 8-bit indices with their
+// palette and are written back as 1-bit palette files with the same colours.
+struct TwoColourCase {
+  const char* name;
+  Bytes palette;  // PLTE data
+  std::vector<ARGB> decoded;
+};
+void PrintTo(const TwoColourCase& c, std::ostream* out) { *out << c.name; }
+
+class PngTwoColours : public testing::TestWithParam<TwoColourCase> {};
+
+TEST_P(PngTwoColours, StayOneBitPaletteFiles) {
+  std::vector<Chunk> chunks = ParseChunks(ReadSuiteFile("basn3p01.png"));
+  for (Chunk& chunk : chunks) {
+    if (chunk.type == "PLTE") chunk.data = GetParam().palette;
+  }
+  std::unique_ptr<GpBitmap> decoded;
+  ASSERT_EQ(codecs::DecodePng(BuildPng(chunks), decoded), codecs::Refusal::None);
+  ASSERT_EQ(decoded->Format(), PixelFormat8bppIndexed);
+  EXPECT_EQ(decoded->Palette(), GetParam().decoded);
+
+  std::vector<Chunk> written;
+  const auto again = RoundTrip(*decoded, written);
+  ASSERT_NE(again, nullptr);
+  ExpectSamePixels(*decoded, *again);
+  EXPECT_EQ(again->Palette(), GetParam().decoded);
+  const Ihdr ihdr = ReadIhdr(written);
+  EXPECT_EQ(ihdr.colourType, 3);
+  EXPECT_EQ(ihdr.depth, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Palettes, PngTwoColours,
+    testing::Values(TwoColourCase{"OneColourIndexOneBlack", {0x20, 0x40, 0x60}, {0xFF204060, 0xFF000000}},
+                    TwoColourCase{"WhiteOnBlack", {255, 255, 255, 0, 0, 0}, {0xFFFFFFFF, 0xFF000000}},
+                    TwoColourCase{"TwoColours", {200, 10, 10, 10, 10, 200}, {0xFFC80A0A, 0xFF0A0AC8}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -22,11 +22,8 @@ bool IsBroken(const std::string& name) { return name[0] == 'x'; }
 PixelFormat ExpectedFormat(const Ihdr& ihdr, bool hasTransparency) {
   switch (ihdr.colourType) {
     case 3:
-      return ihdr.depth == 1   ? PixelFormat1bppIndexed
-             : ihdr.depth <= 4 ? PixelFormat4bppIndexed
-                               : PixelFormat8bppIndexed;
+      return PixelFormat8bppIndexed;
     case 0:
-      if (ihdr.depth == 1) return PixelFormat1bppIndexed;
       if (ihdr.depth <= 8) return PixelFormat8bppIndexed;
       return hasTransparency ? PixelFormat64bppARGB : PixelFormat48bppRGB;
     case 2:
@@ -43,13 +40,13 @@ TEST_P(PngSuiteDecode, GivesItsFormatAndPixelsOrIsRefused) {
   const std::string& name = GetParam();
   const Bytes file = ReadSuiteFile(name);
   std::unique_ptr<GpBitmap> bitmap;
-  const Status status = codecs::DecodePng(file, bitmap);
+  const codecs::Refusal refusal = codecs::DecodePng(file, bitmap);
   if (IsBroken(name)) {
-    EXPECT_NE(status, Ok);
+    EXPECT_NE(refusal, codecs::Refusal::None);
     EXPECT_EQ(bitmap, nullptr);
     return;
   }
-  ASSERT_EQ(status, Ok);
+  ASSERT_EQ(refusal, codecs::Refusal::None);
   ASSERT_NE(bitmap, nullptr);
   const std::vector<Chunk> chunks = ParseChunks(file);
   const Ihdr ihdr = ReadIhdr(chunks);
@@ -92,7 +89,7 @@ TEST_P(PngSuiteRoundTrip, KeepsEveryPixelAndTheKind) {
   const std::string& name = GetParam();
   const Bytes original = ReadSuiteFile(name);
   std::unique_ptr<GpBitmap> decoded;
-  ASSERT_EQ(codecs::DecodePng(original, decoded), Ok);
+  ASSERT_EQ(codecs::DecodePng(original, decoded), codecs::Refusal::None);
   const std::unique_ptr<GpBitmap> loaded = Normalise(*decoded);
 
   std::vector<BYTE> written;
@@ -101,7 +98,7 @@ TEST_P(PngSuiteRoundTrip, KeepsEveryPixelAndTheKind) {
   EXPECT_TRUE(PassesPngcheck(written, report)) << report;
 
   std::unique_ptr<GpBitmap> again;
-  ASSERT_EQ(codecs::DecodePng(written, again), Ok);
+  ASSERT_EQ(codecs::DecodePng(written, again), codecs::Refusal::None);
   const std::unique_ptr<GpBitmap> reloaded = Normalise(*again);
   ASSERT_EQ(reloaded->Format(), loaded->Format());
   ASSERT_EQ(reloaded->Width(), loaded->Width());

@@ -1,16 +1,25 @@
 // The safe in-place save: the target gets the new bytes whole or keeps its
-// old ones, keeps its permissions and owner, and no temporary file stays.
+// old ones, keeps its permissions, owner, ACL and extended attributes, and
+// no temporary file stays, not even after a kill.
 #include "gdiplus/SafeFile.h"
+#include "support/OpenWatch.h"
 #include "support/ScopedSaveFailure.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -187,11 +196,13 @@ TEST(SafeFileTest, ALinkToAFolderFailsToo) {
   EXPECT_TRUE(fs::is_empty(dir / "folder"));
 }
 
-TEST(SafeFileTest, APipeIsNotReplaced) {
+TEST(SafeFileTest, APipeIsNotReplacedNorOpened) {
   TempDir dir;
   ASSERT_EQ(mkfifo((dir / "pipe.bmp").c_str(), 0600), 0);
+  test_support::OpenWatch watch(dir / "pipe.bmp");
   EXPECT_EQ(Save(dir / "pipe.bmp"), AccessDenied);
   EXPECT_EQ(fs::status(dir / "pipe.bmp").type(), fs::file_type::fifo);
+  EXPECT_EQ(watch.Opens(), 0);
 }
 
 TEST(SafeFileTest, AMissingFolderFailsAndCreatesNothing) {
@@ -215,9 +226,13 @@ struct StepFailure {
   const char* name;
 };
 
-class SafeFileFailureTest : public testing::TestWithParam<StepFailure> {
+// Each failing step, on a file system that makes unnamed files and on one
+// that refuses them (where the new content gets a hidden name at once).
+class SafeFileFailureTest : public testing::TestWithParam<std::tuple<StepFailure, bool>> {
  protected:
-  const test_support::ScopedSaveFailure failure{GetParam().step, GetParam().error};
+  static bool Unnamed() { return std::get<1>(GetParam()); }
+  const test_support::ScopedSaveFailure noUnnamedFiles{SaveStep::Create, Unnamed() ? 0 : EOPNOTSUPP};
+  const test_support::ScopedSaveFailure failure{std::get<0>(GetParam()).step, std::get<0>(GetParam()).error};
 };
 
 TEST_P(SafeFileFailureTest, LeavesTheOriginalAsItWasAndNoTemporaryFile) {
@@ -238,11 +253,16 @@ TEST_P(SafeFileFailureTest, LeavesNoFileWhereThereWasNone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, SafeFileFailureTest,
-                         testing::Values(StepFailure{SaveStep::Write, ENOSPC, "DiskFullWhileWriting"},
-                                         StepFailure{SaveStep::Write, EIO, "WriteError"},
-                                         StepFailure{SaveStep::Flush, EIO, "FlushError"},
-                                         StepFailure{SaveStep::Rename, EXDEV, "RenameError"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing::Combine(testing::Values(StepFailure{SaveStep::Create, ENOSPC, "NoRoomForTheNewFile"},
+                                                          StepFailure{SaveStep::Write, ENOSPC, "DiskFullWhileWriting"},
+                                                          StepFailure{SaveStep::Write, EIO, "WriteError"},
+                                                          StepFailure{SaveStep::Flush, EIO, "FlushError"},
+                                                          StepFailure{SaveStep::Rename, EXDEV, "RenameError"}),
+                                          testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "" : "WithANamedTemporaryFile");
+                         });
 
 TEST(SafeFileFailureSeamTest, ClearingTheSeamRestoresSaving) {
   TempDir dir;
@@ -253,6 +273,157 @@ TEST(SafeFileFailureSeamTest, ClearingTheSeamRestoresSaving) {
   }
   EXPECT_EQ(Save(dir / "a.gif"), Ok);
   EXPECT_EQ(ReadFileBytes(dir / "a.gif"), kNew);
+}
+
+TEST(SafeFileTest, AFileSystemWithoutUnnamedFilesGetsAHiddenOneThatIsRenamedOver) {
+  TempDir dir;
+  WriteFileBytes(dir / "a.png", kOld);
+  ASSERT_EQ(chmod((dir / "a.png").c_str(), 0640), 0);
+  const test_support::ScopedSaveFailure noUnnamedFiles(SaveStep::Create, EOPNOTSUPP);
+  std::set<std::string> namesWhileWriting;
+  const test_support::ScopedSaveStepHook look(SaveStep::Flush, [&] { namesWhileWriting = Names(dir.Path()); });
+  ASSERT_EQ(Save(dir / "a.png"), Ok);
+  EXPECT_EQ(namesWhileWriting.size(), 2u);
+  EXPECT_EQ(ReadFileBytes(dir / "a.png"), kNew);
+  EXPECT_EQ(ModeOf(dir / "a.png"), 0640u);
+  EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"a.png"}));
+}
+
+std::string StepName(SaveStep step) {
+  constexpr const char* kNames[] = {"Create", "Write", "Flush", "Check", "Rename"};
+  return kNames[static_cast<int>(step)];
+}
+
+// A save killed at any of its steps leaves the original and nothing else:
+// the new content has no name until it replaces the old one.
+class SafeFileKillTest : public testing::TestWithParam<SaveStep> {};
+
+TEST_P(SafeFileKillTest, LeavesTheOriginalAndNothingElse) {
+  TempDir dir;
+  const Bytes original(100000, 0x5A);
+  WriteFileBytes(dir / "photo.bmp", original);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const test_support::ScopedSaveStepHook kill(GetParam(), [] { raise(SIGKILL); });
+    Save(dir / "photo.bmp", Bytes(200000, 0x11));
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the save did not reach its step";
+  EXPECT_EQ(ReadFileBytes(dir / "photo.bmp"), original);
+  EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"photo.bmp"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, SafeFileKillTest,
+                         testing::Values(SaveStep::Create, SaveStep::Write, SaveStep::Flush, SaveStep::Check,
+                                         SaveStep::Rename),
+                         [](const auto& info) { return StepName(info.param); });
+
+// A small tmpfs mounted over a folder for one test: a disk that really
+// fills up. Mounting needs root.
+class SmallFileSystem {
+ public:
+  SmallFileSystem(const fs::path& folder, const std::string& size) : folder_(folder) {
+    mounted_ = mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+  }
+  ~SmallFileSystem() {
+    if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
+  }
+  SmallFileSystem(const SmallFileSystem&) = delete;
+  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+  bool Mounted() const { return mounted_; }
+
+ private:
+  fs::path folder_;
+  bool mounted_ = false;
+};
+
+unsigned long FreeBlocks(const fs::path& folder) {
+  struct statvfs info {};
+  EXPECT_EQ(statvfs(folder.c_str(), &info), 0);
+  return info.f_bfree;
+}
+
+TEST(SafeFileTest, AFullDiskFailsTheSaveAndGivesItsSpaceBack) {
+  TempDir dir;
+  const SmallFileSystem disk(dir.Path(), "256k");
+  if (!disk.Mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+  const Bytes original(100000, 0x5A);
+  WriteFileBytes(dir / "photo.bmp", original);
+  const unsigned long freeBefore = FreeBlocks(dir.Path());
+  EXPECT_EQ(Save(dir / "photo.bmp", Bytes(200000, 0x11)), Win32Error);
+  EXPECT_EQ(ReadFileBytes(dir / "photo.bmp"), original);
+  EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"photo.bmp"}));
+  EXPECT_EQ(FreeBlocks(dir.Path()), freeBefore);
+}
+
+// What the acl and attr tools print about a file's access beyond its mode:
+// its ACL and its extended attributes.
+std::string ToolOutput(const std::string& command) {
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return "popen failed";
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+  EXPECT_EQ(pclose(pipe), 0) << command;
+  return output;
+}
+
+std::string AccessRecord(const fs::path& file) {
+  const std::string quoted = "'" + file.string() + "'";
+  return ToolOutput("getfacl --absolute-names --numeric " + quoted) +
+         ToolOutput("getfattr --absolute-names --dump --match=- " + quoted);
+}
+
+struct AttributeCase {
+  const char* name;
+  const char* setup;  // a shell command; $f is the file, $d its folder
+};
+
+void PrintTo(const AttributeCase& value, std::ostream* out) { *out << value.name; }
+
+class SafeFileAttributeTest : public testing::TestWithParam<AttributeCase> {};
+
+TEST_P(SafeFileAttributeTest, KeepsTheAclAndTheExtendedAttributes) {
+  TempDir dir;
+  const fs::path file = dir / "photo.png";
+  WriteFileBytes(file, kOld);
+  ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+  const std::string setup =
+      std::string("f='") + file.string() + "' d='" + dir.Path().string() + "'; " + GetParam().setup;
+  if (std::system(setup.c_str()) != 0) GTEST_SKIP() << "this file system or user may not set: " << GetParam().setup;
+  const std::string before = AccessRecord(file);
+  const mode_t modeBefore = ModeOf(file);  // an ACL's mask stands in the group bits
+
+  ASSERT_EQ(Save(file), Ok);
+  EXPECT_EQ(ReadFileBytes(file), kNew);
+  EXPECT_EQ(AccessRecord(file), before);
+  EXPECT_EQ(ModeOf(file), modeBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Attributes, SafeFileAttributeTest,
+    testing::Values(
+        // The named user and group keep their rights, and the mask its place in the group bits.
+        AttributeCase{"AclWithANamedUser", "setfacl -m u:12345:rw,g:23456:r \"$f\""},
+        AttributeCase{"UserAttributes",
+                      "setfattr -n user.comment -v 'a trimmed photo' \"$f\" && setfattr -n user.rating -v 5 \"$f\""},
+        AttributeCase{"SecurityLabel", "setfattr -n security.vorlane-test -v label \"$f\""},
+        // A file without an ACL in a folder with a default ACL: the new file
+        // must not keep the ACL it inherits from the folder.
+        AttributeCase{"NoAclInAFolderWithADefaultAcl", "setfacl -d -m u:12345:rwx \"$d\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SafeFileTest, ANewFileInAFolderWithADefaultAclInheritsIt) {
+  TempDir dir;
+  if (std::system(("setfacl -d -m u:12345:rw '" + dir.Path().string() + "'").c_str()) != 0) {
+    GTEST_SKIP() << "no ACLs on this file system";
+  }
+  ASSERT_EQ(Save(dir / "new.png"), Ok);
+  EXPECT_NE(ToolOutput("getfacl --absolute-names --numeric '" + (dir / "new.png").string() + "'").find("user:12345:rw-"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,103 @@
+// Finding the file a path names: its symbolic links are followed once, here,
+// and everything after goes through the folder found.
+#include "gdiplus/FileOrigin.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace Gdiplus::engine {
+namespace {
+
+// The kernel's own limit of links followed for one path.
+constexpr int kMostLinks = 40;
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// The last component; "." for a path that ends in '/', which names its folder.
+std::string NameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  return name.empty() ? "." : name;
+}
+
+Status ReadLink(const std::string& link, std::string& text) {
+  std::string buffer(256, '\0');
+  while (true) {
+    const ssize_t length = readlink(link.c_str(), buffer.data(), buffer.size());
+    if (length < 0) return StatusOfErrno(errno);
+    if (static_cast<std::size_t>(length) < buffer.size()) {
+      text.assign(buffer.data(), static_cast<std::size_t>(length));
+      return Ok;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+// Follows symbolic links from path to the file they finally name.
+Status ResolveLinks(const std::string& path, std::string& target) {
+  std::string current = path;
+  for (int hop = 0; hop <= kMostLinks; ++hop) {
+    struct stat info {};
+    if (lstat(current.c_str(), &info) != 0) {
+      if (errno != ENOENT) return StatusOfErrno(errno);
+      target = current;
+      return Ok;
+    }
+    if (!S_ISLNK(info.st_mode)) {
+      target = current;
+      return Ok;
+    }
+    std::string link;
+    if (const Status status = ReadLink(current, link); status != Ok) return status;
+    current = (!link.empty() && link.front() == '/') ? link : FolderOf(current) + "/" + link;
+  }
+  return StatusOfErrno(ELOOP);
+}
+
+}  // namespace
+
+FileIdentity FileIdentity::Of(const struct stat& info) {
+  return FileIdentity{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+}
+
+bool operator==(const FileIdentity& a, const FileIdentity& b) {
+  return a.device == b.device && a.inode == b.inode && a.size == b.size && a.modified.tv_sec == b.modified.tv_sec &&
+         a.modified.tv_nsec == b.modified.tv_nsec;
+}
+
+Status LocateFile(const std::string& path, FileOrigin& origin) {
+  if (path.empty() || path.find('\0') != std::string::npos) return InvalidParameter;
+  std::string target;
+  if (const Status status = ResolveLinks(path, target); status != Ok) return status;
+  const std::string folderPath = FolderOf(target);
+  FileDescriptor folder(open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.IsOpen()) return StatusOfErrno(errno);
+  origin = FileOrigin{path, folderPath, std::move(folder), NameOf(target), std::nullopt};
+  return Ok;
+}
+
+Status StatusOfErrno(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return FileNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+      return AccessDenied;
+    default:
+      return Win32Error;
+  }
+}
+
+}  // namespace Gdiplus::engine

@@ -1,0 +1,47 @@
+// Where a file was found and which version of it was there: what a save
+// checks before it replaces a file that was read.
+#pragma once
+
+#include "gdiplus/FileDescriptor.h"
+#include "gdiplus/GdiplusTypes.h"
+
+#include <sys/stat.h>
+
+#include <optional>
+#include <string>
+
+namespace Gdiplus::engine {
+
+// One version of one file. Another file put at the same name has another
+// device or inode; a file rewritten in place has another size or
+// modification time.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+
+  static FileIdentity Of(const struct stat& info);
+  friend bool operator==(const FileIdentity& a, const FileIdentity& b);
+};
+
+// A path as given, the folder that its symbolic links finally lead to, and
+// the file's name in that folder. The folder is held open, so that what is
+// done through it cannot be sent elsewhere by a component of the path that
+// is swapped afterwards.
+struct FileOrigin {
+  std::string path;                      // as the caller gave it
+  std::string folderPath;                // the folder the links led to, as a path
+  FileDescriptor folder;                 // that folder (O_PATH)
+  std::string name;                      // the file's name in it
+  std::optional<FileIdentity> identity;  // the file found there; none when there was none
+};
+
+// Follows the symbolic links of path once, to the file they finally name
+// (which need not exist), and opens its folder. origin.identity stays empty.
+Status LocateFile(const std::string& path, FileOrigin& origin);
+
+// The status for a failed file call's errno.
+Status StatusOfErrno(int error);
+
+}  // namespace Gdiplus::engine

@@ -1,0 +1,53 @@
+// Why a decoder refuses a file. Every refusal of the four decoders and of
+// the file read before them is one of these kinds, each with a short
+// English text for messages; the flat API answers the status of its kind.
+#pragma once
+
+#include "gdiplus/GdiplusTypes.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace Gdiplus::codecs {
+
+enum class Refusal : std::uint8_t {
+  None,  // decoded
+  UnknownFormat,
+  FileTooLarge,
+  UnreadableFile,
+  NoPixels,
+  SideTooLong,
+  TooManyPixels,
+  OutOfMemory,
+  TruncatedData,
+  CorruptData,
+  CorruptHeader,
+  BadColourMasks,
+  WideColourChannels,
+  UnsupportedDepth,
+  UnsupportedCompression,
+  Samples16Bit,
+  Samples12Bit,
+  UnsupportedJpegProcess,
+  UnsupportedColourSpace,
+  TooManyScans,
+  NoColourTable,
+  Animated,
+};
+
+// The short text of a kind ("truncated image data"); empty for None.
+std::string_view RefusalText(Refusal refusal);
+
+// The status the flat API answers: Ok for None, OutOfMemory for the kinds
+// that the engine's memory limits refuse, UnknownImageFormat for the rest.
+Status StatusOf(Refusal refusal);
+
+// Samples16Bit for the formats of 16-bit samples (48- and 64-bit), which
+// the engine holds but the tool does not take; None for every other format.
+Refusal SampleRefusalOf(PixelFormat format);
+
+// How a picture of this size and format fits the engine's limits:
+// NoPixels, SideTooLong, TooManyPixels or None, as CheckImageSize decides.
+Refusal CheckDecodedSize(INT width, INT height, PixelFormat format);
+
+}  // namespace Gdiplus::codecs
