@@ -1,5 +1,6 @@
-// Fixed-size integers in file bytes: little-endian (BMP, GIF) and
-// big-endian (PNG), read from a place the caller has checked, or appended.
+// Fixed-size integers in file bytes: little-endian (BMP, GIF), big-endian
+// (PNG) or either (EXIF), read from a place the caller has checked, or
+// appended.
 #pragma once
 
 #include "gdiplus/GdiplusTypes.h"
@@ -15,6 +16,8 @@ inline std::uint32_t ReadU32LE(const BYTE* at) {
   return static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 8) |
          (static_cast<std::uint32_t>(at[2]) << 16) | (static_cast<std::uint32_t>(at[3]) << 24);
 }
+
+inline std::uint16_t ReadU16BE(const BYTE* at) { return static_cast<std::uint16_t>((at[0] << 8) | at[1]); }
 
 inline std::uint32_t ReadU32BE(const BYTE* at) {
   return (static_cast<std::uint32_t>(at[0]) << 24) | (static_cast<std::uint32_t>(at[1]) << 16) |

@@ -1,8 +1,10 @@
 // Reading GIF files: the one frame of a still image onto its logical
-// screen, as an 8-bit indexed bitmap. giflib decodes the LZW data; the
+// screen, as an 8-bit indexed bitmap, with its comments and application
+// extensions as property items. giflib decodes the LZW data; the
 // block structure was checked before it runs.
 #include "gdiplus/codecs/Codecs.h"
 #include "gdiplus/codecs/GifLayout.h"
+#include "gdiplus/codecs/GifMetadata.h"
 #include "gdiplus/codecs/IndexedRows.h"
 
 #include <gif_lib.h>
@@ -150,6 +152,7 @@ Refusal DecodeGif(FileBytes file, std::unique_ptr<GpBitmap>& out) {
   }
   screen->Palette() = MakePalette(file, layout, largestIndex);
   if (HasTranslucentEntry(screen->Palette())) screen->SetPaletteFlags(PaletteFlagsHasAlpha);
+  gif::ReadGifMetadata(file, layout, screen->Properties());
   out = std::move(screen);
   return Refusal::None;
 }

@@ -1,7 +1,9 @@
 // Writing GIF files through giflib: one frame covering the screen, its
 // palette as the global colour table, the transparent entry in a graphic
-// control extension.
+// control extension, the bitmap's comments and application extensions
+// around it.
 #include "gdiplus/codecs/Codecs.h"
+#include "gdiplus/codecs/GifMetadata.h"
 #include "gdiplus/codecs/GifPalette.h"
 #include "gdiplus/codecs/IndexedRows.h"
 
@@ -68,16 +70,16 @@ bool PutTransparency(GifFileType* file, int transparentIndex) {
   return EGifPutExtension(file, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) == GIF_OK;
 }
 
-Status WriteFrame(const IndexedFrame& frame, std::vector<BYTE>& out) {
+Status WriteFrame(const IndexedFrame& frame, const PropertyItems& items, std::vector<BYTE>& out) {
   const ColourMap map = MakeColourMap(frame.palette);
   if (!map) return OutOfMemory;
   MemoryOutput output;
   int error = 0;
   GifEncoder encoder(EGifOpen(&output, &WriteToMemory, &error));
   if (!encoder) return OutOfMemory;
-  EGifSetGifVersion(encoder.get(), frame.transparentIndex >= 0);
+  EGifSetGifVersion(encoder.get(), frame.transparentIndex >= 0 || gif::HasGifExtensions(items));
   if (EGifPutScreenDesc(encoder.get(), frame.width, frame.height, 8, 0, map.get()) != GIF_OK ||
-      !PutTransparency(encoder.get(), frame.transparentIndex) ||
+      !gif::PutGifExtensions(encoder.get(), items, false) || !PutTransparency(encoder.get(), frame.transparentIndex) ||
       EGifPutImageDesc(encoder.get(), 0, 0, frame.width, frame.height, false, nullptr) != GIF_OK) {
     return GenericError;
   }
@@ -86,6 +88,7 @@ Status WriteFrame(const IndexedFrame& frame, std::vector<BYTE>& out) {
     frame.fillRow(y, line.data());
     if (EGifPutLine(encoder.get(), line.data(), frame.width) != GIF_OK) return GenericError;
   }
+  if (!gif::PutGifExtensions(encoder.get(), items, true)) return GenericError;
   if (EGifCloseFile(encoder.release(), &error) != GIF_OK) return GenericError;
   out = std::move(output.bytes);
   return Ok;
@@ -120,10 +123,10 @@ IndexedFrame FrameOfArgb(const GpBitmap& bitmap, const gif::ArgbPalette& palette
 
 Status EncodeGif(const GpBitmap& bitmap, std::vector<BYTE>& out) {
   if (bitmap.Width() > 0xFFFF || bitmap.Height() > 0xFFFF) return InvalidParameter;
-  if (bitmap.Format() == PixelFormat8bppIndexed) return WriteFrame(FrameOfIndexed(bitmap), out);
+  if (bitmap.Format() == PixelFormat8bppIndexed) return WriteFrame(FrameOfIndexed(bitmap), bitmap.Properties(), out);
   if (bitmap.Format() == PixelFormat32bppARGB) {
     const gif::ArgbPalette palette(bitmap);
-    return WriteFrame(FrameOfArgb(bitmap, palette), out);
+    return WriteFrame(FrameOfArgb(bitmap, palette), bitmap.Properties(), out);
   }
   return InvalidParameter;
 }

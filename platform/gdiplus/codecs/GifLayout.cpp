@@ -55,15 +55,20 @@ Refusal ReadScreen(ByteReader& reader, GifLayout& layout) {
   return ReadColourTable(reader, (*screen)[4], layout.globalTable);
 }
 
-// An extension block; a graphic control extension sets the next frame's transparency.
-Refusal ReadExtension(ByteReader& reader, GraphicControl& control) {
+// An extension block; a graphic control extension sets the next frame's
+// transparency, comments and application extensions are kept.
+Refusal ReadExtension(ByteReader& reader, bool afterImage, GraphicControl& control, GifLayout& layout) {
   const auto label = reader.U8();
   if (!label) return Refusal::TruncatedData;
+  const std::size_t start = reader.Position();
   FileBytes data;
   if (const Refusal refusal = SkipSubBlocks(reader, &data); refusal != Refusal::None) return refusal;
   if (*label == kGraphicControlLabel && data.size() >= 4) {
     control.hasTransparency = (data[0] & 0x01) != 0;
     control.transparentIndex = data[3];
+  }
+  if (*label == kCommentLabel || *label == kApplicationLabel) {
+    layout.extensions.push_back(KeptExtension{*label, afterImage, start, reader.Position() - start});
   }
   return Refusal::None;
 }
@@ -103,7 +108,7 @@ Refusal ReadGifLayout(FileBytes file, GifLayout& layout) {
     if (*introducer == kTrailer) break;
     Refusal refusal = Refusal::CorruptData;
     if (*introducer == kExtensionIntroducer) {
-      refusal = ReadExtension(reader, control);
+      refusal = ReadExtension(reader, frames != 0, control, read);
     } else if (*introducer == kImageSeparator) {
       // A second frame makes an animation, which one bitmap cannot hold.
       if (++frames > 1) return Refusal::Animated;

@@ -1,6 +1,7 @@
 // The block structure of a GIF file, walked and checked before any pixel is
 // decoded: the screen, its one frame, the frame's colour table and
-// transparency. Every block and sub-block is checked against the file's end.
+// transparency, and the comments and application extensions around it.
+// Every block and sub-block is checked against the file's end.
 #pragma once
 
 #include "gdiplus/codecs/Codecs.h"
@@ -8,12 +9,25 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace Gdiplus::codecs::gif {
 
 struct ColourTable {
   std::size_t offset = 0;  // of the first RGB triple
   std::size_t count = 0;   // 0 when absent
+};
+
+constexpr BYTE kCommentLabel = 0xFE;
+constexpr BYTE kApplicationLabel = 0xFF;
+
+// A comment or application extension: its sub-blocks as stored, from the
+// first size byte through the terminator.
+struct KeptExtension {
+  BYTE label = 0;
+  bool afterImage = false;
+  std::size_t offset = 0;
+  std::size_t size = 0;
 };
 
 struct GifLayout {
@@ -30,6 +44,8 @@ struct GifLayout {
   ColourTable localTable;
   bool hasTransparency = false;
   unsigned transparentIndex = 0;
+
+  std::vector<KeptExtension> extensions;  // in file order
 };
 
 // None and layout filled for a well-formed file of exactly one frame with a

@@ -2,7 +2,8 @@
 // 24-bit RGB, libjpeg writing blue, green, red straight into the bitmap's
 // rows; gray files to 8-bit indexed with a gray ramp; CMYK and YCCK files
 // to 24-bit RGB, converted here. Whatever libjpeg's 8-bit decoder cannot
-// read (12-bit, lossless) fails cleanly.
+// read (12-bit, lossless) fails cleanly. The file's metadata becomes the
+// bitmap's property items (JpegMetadata.h).
 //
 // Crafted files are bounded: the size is checked against the engine's cap
 // after the header and before libjpeg allocates for the image, libjpeg's
@@ -12,6 +13,7 @@
 #include "gdiplus/codecs/Codecs.h"
 #include "gdiplus/codecs/GrayRamp.h"
 #include "gdiplus/codecs/JpegErrors.h"
+#include "gdiplus/codecs/JpegMetadata.h"
 
 #include <new>
 
@@ -111,6 +113,7 @@ Refusal RunDecode(JpegDecoder& decoder, FileBytes file) {
   decoder.progress.progress_monitor = LimitScans;
   cinfo.progress = &decoder.progress;
   jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
+  KeepMetadataMarkers(cinfo);
   if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) return Refusal::NoPixels;  // tables only
   if (cinfo.data_precision != 8) return cinfo.data_precision == 12 ? Refusal::Samples12Bit : Refusal::CorruptHeader;
 
@@ -127,6 +130,7 @@ Refusal RunDecode(JpegDecoder& decoder, FileBytes file) {
     return Refusal::CorruptHeader;
   }
   if (GpBitmap::Create(width, height, format, decoder.bitmap) != Ok) return Refusal::OutOfMemory;
+  ReadJpegMetadata(cinfo, format == PixelFormat24bppRGB, decoder.bitmap->Properties());
   if (const Refusal refusal = ReadRows(cinfo, *decoder.bitmap); refusal != Refusal::None) return refusal;
   jpeg_finish_decompress(&cinfo);
   return Refusal::None;

@@ -1,10 +1,13 @@
-// JPEG writing on libjpeg-turbo: quality 90 with optimised Huffman tables.
+// JPEG writing on libjpeg-turbo: baseline with optimised Huffman tables, at
+// the quantisation tables and sampling of the file the bitmap came from
+// (else quality 90 and 4:2:0), with the file's metadata (JpegMetadata.h).
 // A 32-bit ARGB bitmap goes to libjpeg row by row as blue, green, red, x
 // (alpha dropped); an indexed bitmap whose palette is a gray ramp becomes a
 // gray file; other indexed bitmaps are expanded through their palette.
 #include "gdiplus/codecs/Codecs.h"
 #include "gdiplus/codecs/GrayRamp.h"
 #include "gdiplus/codecs/JpegErrors.h"
+#include "gdiplus/codecs/JpegMetadata.h"
 
 #include <array>
 #include <new>
@@ -67,6 +70,7 @@ struct JpegEncoder {
   JpegErrorManager errors{};
   VectorDestination destination{};
   std::vector<BYTE> file;
+  JpegWritePlan plan;
   RowSource source = RowSource::Direct;
   std::array<BYTE, 256 * 4> lookup{};  // gray level or BGRX of each index
   std::vector<BYTE> row;
@@ -150,11 +154,13 @@ Status RunEncode(const GpBitmap& bitmap, JpegEncoder& encoder) {
   cinfo.image_width = static_cast<JDIMENSION>(bitmap.Width());
   cinfo.image_height = static_cast<JDIMENSION>(bitmap.Height());
   PlanRows(bitmap, encoder);
+  encoder.plan = PlanJpegMetadata(bitmap, cinfo.in_color_space != JCS_GRAYSCALE);
   jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, kQuality, TRUE);
+  ApplyJpegPlan(cinfo, encoder.plan, kQuality);
   cinfo.optimize_coding = TRUE;
 
   jpeg_start_compress(&cinfo, TRUE);
+  WriteJpegMarkers(cinfo, encoder.plan);
   while (cinfo.next_scanline < cinfo.image_height) {
     JSAMPROW row = RowFor(bitmap, encoder, static_cast<INT>(cinfo.next_scanline));
     if (jpeg_write_scanlines(&cinfo, &row, 1) != 1) return GenericError;

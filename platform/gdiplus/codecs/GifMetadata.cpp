@@ -1,0 +1,81 @@
+#include "gdiplus/codecs/GifMetadata.h"
+
+#include "gdiplus/codecs/ByteReader.h"
+#include "gdiplus/codecs/MetadataValues.h"
+
+#include <algorithm>
+
+namespace Gdiplus::codecs::gif {
+namespace {
+
+constexpr std::size_t kMaxSubBlock = 255;
+
+// The sub-blocks of a chain, up to its terminator or to the first that runs
+// past the end.
+std::vector<FileBytes> SubBlocks(FileBytes chain) {
+  std::vector<FileBytes> blocks;
+  ByteReader reader(chain);
+  while (const auto size = reader.U8()) {
+    const auto data = *size == 0 ? std::nullopt : reader.Take(*size);
+    if (!data) break;
+    blocks.push_back(*data);
+  }
+  return blocks;
+}
+
+bool PutComment(GifFileType* file, FileBytes text) {
+  if (EGifPutExtensionLeader(file, COMMENT_EXT_FUNC_CODE) != GIF_OK) return false;
+  while (!text.empty()) {
+    const FileBytes part = text.first(std::min(text.size(), kMaxSubBlock));
+    if (EGifPutExtensionBlock(file, static_cast<int>(part.size()), part.data()) != GIF_OK) return false;
+    text = text.subspan(part.size());
+  }
+  return EGifPutExtensionTrailer(file) == GIF_OK;
+}
+
+bool PutApplication(GifFileType* file, FileBytes chain) {
+  if (EGifPutExtensionLeader(file, APPLICATION_EXT_FUNC_CODE) != GIF_OK) return false;
+  for (const FileBytes block : SubBlocks(chain)) {
+    if (EGifPutExtensionBlock(file, static_cast<int>(block.size()), block.data()) != GIF_OK) return false;
+  }
+  return EGifPutExtensionTrailer(file) == GIF_OK;
+}
+
+}  // namespace
+
+void ReadGifMetadata(FileBytes file, const GifLayout& layout, PropertyItems& items) {
+  std::vector<BYTE> comments;
+  std::vector<BYTE> applications;
+  for (const KeptExtension& extension : layout.extensions) {
+    const FileBytes chain = file.subspan(extension.offset, extension.size);  // the layout placed it inside the file
+    if (extension.label == kCommentLabel) {
+      std::vector<BYTE> text;
+      for (const FileBytes block : SubBlocks(chain)) text.insert(text.end(), block.begin(), block.end());
+      if (!text.empty()) AppendListEntry(comments, {text});
+    } else {
+      const BYTE place = extension.afterImage ? 1 : 0;
+      AppendListEntry(applications, {FileBytes(&place, 1), chain});
+    }
+  }
+  if (!comments.empty()) items.Set(PropertyTagComments, PropertyTagTypeUndefined, comments);
+  if (!applications.empty()) items.Set(PropertyTagGifApplicationExtensions, PropertyTagTypeUndefined, applications);
+}
+
+bool HasGifExtensions(const PropertyItems& items) {
+  return !ListEntries(BytesOf(items, PropertyTagComments)).empty() ||
+         !ListEntries(BytesOf(items, PropertyTagGifApplicationExtensions)).empty();
+}
+
+bool PutGifExtensions(GifFileType* file, const PropertyItems& items, bool afterImage) {
+  for (const FileBytes entry : ListEntries(BytesOf(items, PropertyTagGifApplicationExtensions))) {
+    if (entry.empty() || (entry[0] == 1) != afterImage) continue;
+    if (!PutApplication(file, entry.subspan(1))) return false;
+  }
+  if (afterImage) return true;
+  for (const FileBytes comment : ListEntries(BytesOf(items, PropertyTagComments))) {
+    if (!comment.empty() && !PutComment(file, comment)) return false;
+  }
+  return true;
+}
+
+}  // namespace Gdiplus::codecs::gif
