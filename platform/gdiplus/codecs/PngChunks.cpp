@@ -27,9 +27,15 @@ void PngFileWriter::Put32(std::uint32_t value) { AppendU32BE(out_, value); }
 void PngFileWriter::Signature() { out_.insert(out_.end(), kPngSignature.begin(), kPngSignature.end()); }
 
 void PngFileWriter::Chunk(const char (&type)[5], std::span<const BYTE> data) {
+  const std::array<BYTE, 4> bytes{static_cast<BYTE>(type[0]), static_cast<BYTE>(type[1]), static_cast<BYTE>(type[2]),
+                                  static_cast<BYTE>(type[3])};
+  Chunk(bytes, data);
+}
+
+void PngFileWriter::Chunk(const std::array<BYTE, 4>& type, std::span<const BYTE> data) {
   Put32(static_cast<std::uint32_t>(data.size()));
   const std::size_t typeAt = out_.size();
-  out_.insert(out_.end(), type, type + 4);
+  out_.insert(out_.end(), type.begin(), type.end());
   out_.insert(out_.end(), data.begin(), data.end());
   Put32(libdeflate_crc32(0, out_.data() + typeAt, out_.size() - typeAt));
 }

@@ -33,6 +33,7 @@ class PngFileWriter {
   void Signature();
   void Header(const PngHeader& header);
   void Chunk(const char (&type)[5], std::span<const BYTE> data);
+  void Chunk(const std::array<BYTE, 4>& type, std::span<const BYTE> data);
   // The zlib stream of the filtered rows, in IDAT chunks of bounded size.
   void ImageData(std::span<const BYTE> zlibStream);
   void End();

@@ -2,7 +2,8 @@
 // bitmap format; samples arrive as they are stored (no gamma or colour
 // management), so a decoded file can be written back unchanged. Indexed
 // and gray samples of 1, 2 and 4 bits are widened to one byte each; 16-bit
-// samples stay 16 bits (48- and 64-bit formats).
+// samples stay 16 bits (48- and 64-bit formats). The ancillary chunks
+// become property items (PngMetadata.h).
 //
 // libpng reports errors by longjmp. Everything that must be released lives
 // in PngDecoder, which the caller owns outside the setjmp frame, and the
@@ -11,6 +12,7 @@
 #include "gdiplus/codecs/GrayRamp.h"
 #include "gdiplus/codecs/IndexedRows.h"
 #include "gdiplus/codecs/PngChunks.h"
+#include "gdiplus/codecs/PngMetadata.h"
 
 #include <png.h>
 
@@ -248,6 +250,7 @@ Refusal DecodePng(FileBytes file, std::unique_ptr<GpBitmap>& out) {
     if (IsIndexedPixelFormat(bitmap.Format()) && bitmap.Palette().size() < 256) {
       CoverIndices(bitmap.Palette(), LargestIndex(bitmap));
     }
+    ReadPngMetadata(file, bitmap.Properties());
     out = std::move(decoder.bitmap);
     return Refusal::None;
   } catch (const std::bad_alloc&) {

@@ -5,14 +5,17 @@
 //   smallest bit depth that holds the palette, with tRNS for alpha;
 // - 32-bit ARGB: RGB when every alpha is 255, else RGBA.
 // Rows are built in one pass; truecolour and 8-bit gray rows get the
-// adaptive filter, palette and low-depth rows none.
+// adaptive filter, palette and low-depth rows none. The bitmap's metadata
+// goes into the chunks PngMetadata.h plans around them.
 #include "gdiplus/codecs/Codecs.h"
 #include "gdiplus/codecs/GrayRamp.h"
 #include "gdiplus/codecs/IndexedRows.h"
 #include "gdiplus/codecs/PngChunks.h"
 #include "gdiplus/codecs/PngFilter.h"
+#include "gdiplus/codecs/PngMetadata.h"
 
 #include <algorithm>
+#include <ctime>
 #include <iterator>
 #include <new>
 
@@ -119,17 +122,24 @@ struct Scanlines {
 };
 
 Status WriteFile(const PngHeader& header, std::span<const BYTE> palette, std::span<const BYTE> transparency,
-                 const Scanlines& scanlines, std::vector<BYTE>& out) {
+                 const Scanlines& scanlines, const PropertyItems& items, std::vector<BYTE>& out) {
   ZlibStream stream;
   if (!CompressScanlines(scanlines.View(), stream)) return GenericError;
+  const PngMetadataChunks metadata = PlanPngMetadata(items, header, palette.size() / 3, std::time(nullptr));
   std::vector<BYTE> file;
   file.reserve(stream.size + stream.size / 65536 + palette.size() + transparency.size() + 128);
   PngFileWriter writer(file);
+  const auto put = [&writer](const std::vector<PngChunk>& chunks) {
+    for (const PngChunk& chunk : chunks) writer.Chunk(chunk.type, chunk.data);
+  };
   writer.Signature();
   writer.Header(header);
+  put(metadata.beforePalette);
   if (!palette.empty()) writer.Chunk("PLTE", palette);
   if (!transparency.empty()) writer.Chunk("tRNS", transparency);
+  put(metadata.beforeData);
   writer.ImageData(stream.View());
+  put(metadata.afterData);
   writer.End();
   out.swap(file);
   return Ok;
@@ -160,9 +170,10 @@ Status EncodeIndexed(const GpBitmap& bitmap, std::vector<BYTE>& out) {
   if (plan.header.colourType == PngColourType::Gray) {
     std::vector<BYTE> transparency;
     if (plan.transparentGray >= 0) transparency = {0, static_cast<BYTE>(plan.transparentGray)};
-    return WriteFile(plan.header, {}, transparency, scanlines, out);
+    return WriteFile(plan.header, {}, transparency, scanlines, bitmap.Properties(), out);
   }
-  return WriteFile(plan.header, PaletteChunk(plan.palette), PaletteAlphaChunk(plan.palette), scanlines, out);
+  return WriteFile(plan.header, PaletteChunk(plan.palette), PaletteAlphaChunk(plan.palette), scanlines,
+                   bitmap.Properties(), out);
 }
 
 Status EncodeTruecolour(const GpBitmap& bitmap, std::vector<BYTE>& out) {
@@ -188,7 +199,7 @@ Status EncodeTruecolour(const GpBitmap& bitmap, std::vector<BYTE>& out) {
     filter.Filter(current, prior, scanlines.Line(y));
     std::swap(current, prior);
   }
-  return WriteFile(header, {}, {}, scanlines, out);
+  return WriteFile(header, {}, {}, scanlines, bitmap.Properties(), out);
 }
 
 }  // namespace

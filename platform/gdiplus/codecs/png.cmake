@@ -7,6 +7,7 @@ target_sources(gdiplus_codecs PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/PngDecode.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PngChunks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PngFilter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PngMetadata.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PngEncode.cpp)
 target_link_libraries(gdiplus_codecs PRIVATE PkgConfig::VORLANE_LIBPNG PkgConfig::VORLANE_LIBDEFLATE)
 # The writer's row loops are the tool's hot spot; GCC vectorises them only
