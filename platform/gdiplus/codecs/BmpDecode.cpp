@@ -1,9 +1,11 @@
 // Reading BMP files into a bitmap that holds every pixel exactly: 4- and
 // 8-bit indices as they are, 1- and 2-bit indices widened to 8 bits, 24-bit
 // pixels as they are, and 16- and 32-bit pixels as 32-bit (A)RGB, each
-// channel of up to 8 bits widened by repeating its bits.
+// channel of up to 8 bits widened by repeating its bits. The density and an
+// embedded profile become property items.
 #include "gdiplus/codecs/BmpHeader.h"
 #include "gdiplus/codecs/BmpLayout.h"
+#include "gdiplus/codecs/BmpMetadata.h"
 #include "gdiplus/codecs/BmpRle.h"
 #include "gdiplus/codecs/ByteReader.h"
 #include "gdiplus/codecs/Codecs.h"
@@ -231,6 +233,7 @@ Refusal DecodeBmp(FileBytes file, std::unique_ptr<GpBitmap>& out) {
     if (plan.path != PixelPath::Rle) largestIndex = LargestIndex(*bitmap);
     bitmap->Palette() = ReadPalette(file, info, largestIndex);
   }
+  bmp::ReadBmpMetadata(file, info, bitmap->Properties());
   out = std::move(bitmap);
   return Refusal::None;
 }

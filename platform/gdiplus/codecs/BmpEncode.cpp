@@ -1,11 +1,13 @@
 // Writing BMP files: 8-bit indexed bitmaps with their palette at the
 // smallest depth of 1, 4 or 8 bits that holds it, 32-bit ARGB bitmaps as
 // 24-bit files when they are opaque and as 32-bit files with an alpha mask
-// otherwise.
+// otherwise. The bitmap's density goes into the header (96 dpi when it has
+// none); an RGB profile into a V5 header, the profile after the pixels.
 #include "gdiplus/codecs/BmpLayout.h"
 #include "gdiplus/codecs/ByteOrder.h"
 #include "gdiplus/codecs/Codecs.h"
 #include "gdiplus/codecs/IndexedRows.h"
+#include "gdiplus/codecs/MetadataValues.h"
 
 #include <algorithm>
 
@@ -20,17 +22,36 @@ struct FileShape {
   std::uint32_t headerSize = bmp::kInfoHeaderSize;
   std::uint32_t compression = bmp::kCompressionRgb;
   std::vector<ARGB> palette;
+  std::int32_t xPixelsPerMetre = bmp::kPixelsPerMetre96Dpi;
+  std::int32_t yPixelsPerMetre = bmp::kPixelsPerMetre96Dpi;
+  std::span<const BYTE> profile;  // written after the pixels, with a V5 header
 };
+
+// The density and profile of the bitmap's items, where a BMP file can hold them.
+void PlanMetadata(const PropertyItems& items, FileShape& shape) {
+  constexpr std::uint32_t kLargest = 0x7FFFFFFF;
+  if (const auto density = PixelsPerUnitOf(items);
+      density && density->perMetre && density->x <= kLargest && density->y <= kLargest) {
+    shape.xPixelsPerMetre = static_cast<std::int32_t>(density->x);
+    shape.yPixelsPerMetre = static_cast<std::int32_t>(density->y);
+  }
+  const std::span<const BYTE> profile = BytesOf(items, PropertyTagICCProfile);
+  if (ProfileIsFor(profile, "RGB ") && profile.size() <= kLargest) {
+    shape.profile = profile;
+    shape.headerSize = bmp::kV5HeaderSize;
+  }
+}
 
 void AppendHeaders(const GpBitmap& bitmap, const FileShape& shape, std::vector<BYTE>& out) {
   const std::uint32_t paletteBytes = static_cast<std::uint32_t>(shape.palette.size() * 4);
   const std::uint32_t pixelOffset = static_cast<std::uint32_t>(bmp::kFileHeaderSize) + shape.headerSize + paletteBytes;
   const std::uint32_t pixelBytes =
       static_cast<std::uint32_t>(bmp::RowBytes(bitmap.Width(), shape.bitCount) * bitmap.Height());
+  const auto profileBytes = static_cast<std::uint32_t>(shape.profile.size());
 
   out.push_back('B');
   out.push_back('M');
-  AppendU32LE(out, pixelOffset + pixelBytes);
+  AppendU32LE(out, pixelOffset + pixelBytes + profileBytes);
   AppendU32LE(out, 0);
   AppendU32LE(out, pixelOffset);
 
@@ -41,21 +62,24 @@ void AppendHeaders(const GpBitmap& bitmap, const FileShape& shape, std::vector<B
   AppendU16LE(out, static_cast<std::uint16_t>(shape.bitCount));
   AppendU32LE(out, shape.compression);
   AppendU32LE(out, pixelBytes);
-  AppendI32(out, bmp::kPixelsPerMetre96Dpi);
-  AppendI32(out, bmp::kPixelsPerMetre96Dpi);
+  AppendI32(out, shape.xPixelsPerMetre);
+  AppendI32(out, shape.yPixelsPerMetre);
   AppendU32LE(out, static_cast<std::uint32_t>(shape.palette.size()));
   AppendU32LE(out, 0);
 
   if (shape.headerSize == bmp::kV5HeaderSize) {
-    AppendU32LE(out, 0x00FF0000);  // red
-    AppendU32LE(out, 0x0000FF00);  // green
-    AppendU32LE(out, 0x000000FF);  // blue
-    AppendU32LE(out, 0xFF000000);  // alpha
-    AppendU32LE(out, bmp::kColourSpaceSrgb);
-    out.insert(out.end(), 36 + 12, 0);  // end points and gamma: unused for sRGB
+    // Masks only for bit fields; 0 in the other files.
+    const bool masks = shape.compression == bmp::kCompressionBitFields;
+    AppendU32LE(out, masks ? 0x00FF0000 : 0);  // red
+    AppendU32LE(out, masks ? 0x0000FF00 : 0);  // green
+    AppendU32LE(out, masks ? 0x000000FF : 0);  // blue
+    AppendU32LE(out, masks ? 0xFF000000 : 0);  // alpha
+    const bool embedded = !shape.profile.empty();
+    AppendU32LE(out, embedded ? bmp::kColourSpaceEmbedded : bmp::kColourSpaceSrgb);
+    out.insert(out.end(), 36 + 12, 0);  // end points and gamma: unused for sRGB and profiles
     AppendU32LE(out, bmp::kIntentImages);
-    AppendU32LE(out, 0);  // no profile
-    AppendU32LE(out, 0);
+    AppendU32LE(out, embedded ? shape.headerSize + paletteBytes + pixelBytes : 0);  // from the header's start
+    AppendU32LE(out, profileBytes);
     AppendU32LE(out, 0);
   }
 
@@ -112,10 +136,12 @@ Status EncodeBmp(const GpBitmap& bitmap, std::vector<BYTE>& out) {
   } else {
     return InvalidParameter;
   }
+  PlanMetadata(bitmap.Properties(), shape);
 
   std::vector<BYTE> file;
   file.reserve(static_cast<std::size_t>(bmp::kFileHeaderSize + shape.headerSize + shape.palette.size() * 4 +
-                                        bmp::RowBytes(width, shape.bitCount) * bitmap.Height()));
+                                        bmp::RowBytes(width, shape.bitCount) * bitmap.Height()) +
+               shape.profile.size());
   AppendHeaders(bitmap, shape, file);
   switch (shape.bitCount) {
     case 32:
@@ -134,6 +160,7 @@ Status EncodeBmp(const GpBitmap& bitmap, std::vector<BYTE>& out) {
       });
       break;
   }
+  file.insert(file.end(), shape.profile.begin(), shape.profile.end());
   out = std::move(file);
   return Ok;
 }

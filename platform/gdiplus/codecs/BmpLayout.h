@@ -29,8 +29,17 @@ enum Compression : std::uint32_t {
   kCompressionAlphaBitFields = 6,
 };
 
-// The colour space tag of a V5 header that says "sRGB".
+// The colour space tags of a V5 header that say "sRGB" and "a profile
+// embedded in the file".
 constexpr std::uint32_t kColourSpaceSrgb = 0x73524742;
+constexpr std::uint32_t kColourSpaceEmbedded = 0x4D424544;
+
+// Where an info header holds the density, and a V5 header its colour space
+// and profile (the profile's offset counts from the header's start).
+constexpr std::size_t kPixelsPerMetreAt = 24;
+constexpr std::size_t kColourSpaceAt = 56;
+constexpr std::size_t kProfileOffsetAt = 112;
+constexpr std::size_t kProfileSizeAt = 116;
 // Rendering intent "pictures" (perceptual).
 constexpr std::uint32_t kIntentImages = 4;
 // 96 dots an inch, in pixels a metre.
