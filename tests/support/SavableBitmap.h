@@ -1,6 +1,7 @@
 // What the imaging module keeps of a decoded bitmap before it saves one:
 // 1- and 4-bit indexed widened to 8-bit indexed, 24-bit RGB to 32-bit ARGB
-// (alpha 255), 8-bit indexed and 32-bit ARGB copied. Null for the formats it
+// (alpha 255), 8-bit indexed and 32-bit ARGB copied; the property items
+// copied in every case. Null for the formats it
 // refuses, or when the copy cannot be made. Header-only, so that fuzz
 // targets can use it without the test libraries.
 #pragma once
@@ -28,6 +29,7 @@ inline std::unique_ptr<Gdiplus::GpBitmap> SavableBitmap(const Gdiplus::GpBitmap&
   std::unique_ptr<GpBitmap> out;
   if (GpBitmap::Create(bitmap.Width(), bitmap.Height(), target, out) != Ok) return nullptr;
   out->Palette() = bitmap.Palette();
+  out->Properties() = bitmap.Properties();
   for (INT y = 0; y < bitmap.Height(); ++y) {
     BYTE* row = out->Row(y);
     if (format == target) {
