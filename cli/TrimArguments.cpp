@@ -119,19 +119,23 @@ class ArgumentReader {
     Apply(*option, name, value, result);
   }
 
-  // Short options stand alone: "-k -v", not "-kv".
+  // "-k -v" or "-kv"; an option with a value takes the rest of the
+  // argument ("-kj4") or, when nothing is left, the next argument.
   void ReadShort(std::string_view argument, TrimArguments& result) {
-    const Option* option = FindShort(argument[1]);
-    const std::string_view name = argument.substr(0, 2);
-    if (option == nullptr || (option->value == Option::Value::None && argument.size() > 2)) {
-      throw UsageError("unknown option " + Quoted(argument));
-    }
-    if (option->value == Option::Value::None) {
-      option->apply(result, name, {});
+    for (std::size_t at = 1; at < argument.size(); ++at) {
+      const Option* option = FindShort(argument[at]);
+      const std::string name{'-', argument[at]};
+      if (option == nullptr) {
+        throw UsageError("unknown option " + Quoted(name) + (argument.size() > 2 ? " in " + Quoted(argument) : ""));
+      }
+      if (option->value == Option::Value::None) {
+        option->apply(result, name, {});
+        continue;
+      }
+      const std::string_view value = at + 1 < argument.size() ? argument.substr(at + 1) : TakeValue(*option, name);
+      Apply(*option, name, value, result);
       return;
     }
-    const std::string_view value = argument.size() > 2 ? argument.substr(2) : TakeValue(*option, name);
-    Apply(*option, name, value, result);
   }
 
   static void Apply(const Option& option, std::string_view name, std::string_view value, TrimArguments& result) {
