@@ -432,7 +432,7 @@ measure_batch() {
   read -r user system rss < <(tail -n 1 "$dir.time")
   right_size=$(/usr/bin/identify -ping -format '%wx%h\n' "$dir"/*.jpg 2>/dev/null | grep -cx "${crop_width}x${crop_height}" || true)
   printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$run" "$tool" "$(micros_to_seconds $((${after/./} - ${before/./})))" \
-    "$(awk -v user="$user" -v system="$system" 'BEGIN { printf "%.2f", user + system }')" "$rss" "$status" "$right_size"
+    "$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.2f", u + s }')" "$rss" "$status" "$right_size"
 }
 
 # Writes the batch table into the output file: in place of its "## Batch"
