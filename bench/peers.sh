@@ -439,7 +439,8 @@ measure_batch() {
 # section, else before "## Notes", else at the end.
 write_batch_report() {
   SAMPLES=$1 OUT=$2 TOOLS="$(printf '%s\n' "${batch_tools[@]}")" RUNS=$batch_runs FILES=$batch_files \
-    CORES=$cores MACHINE=$machine VERSIONS=$versions QUALITY=$our_jpeg_quality python3 - <<'PY'
+    CORES=$cores MACHINE=$machine VERSIONS=$versions QUALITY=$our_jpeg_quality CROP="${crop_width}×${crop_height}" \
+    python3 - <<'PY'
 import collections, datetime, os, statistics
 
 env = os.environ
@@ -460,9 +461,9 @@ out.append(f"Every tool trims the same margins off {files} fresh copies of `jpeg
            f"baseline) in one folder, in place. The peers write at vorlane-trim's JPEG quality "
            f"({env['QUALITY']}). `xargs -P` runs one process a file, {env['CORES']} at a time (the "
            "number of cores); ImageMagick and GraphicsMagick may use threads of their own besides. "
-           "Wall time is the median over the runs; CPU time is user plus system time of all the "
-           "processes of the median run's tool, also a median; peak memory is the largest resident set "
-           "of any one process. The last column counts the files that came out at 1900×1250.")
+           "Wall time is the median over the runs; CPU time is the median over the runs of the user "
+           "plus system time of all of a run's processes; peak memory is the largest resident set "
+           f"of any one process. The last column counts the files that came out at {env['CROP']}.")
 out.append("")
 out.append("| tool | command | median wall | files/s | × vorlane-trim -j 0 | CPU time | peak memory | right size |")
 out.append("|---|---|---:|---:|---:|---:|---:|---:|")
