@@ -69,7 +69,7 @@ const Option* FindLong(std::string_view name) {
 
 const Option* FindShort(char name) {
   for (const Option& option : kOptions) {
-    if (option.shortName != '\0' && option.shortName == name) return &option;
+    if (option.shortName == name) return &option;
   }
   return nullptr;
 }
