@@ -8,7 +8,9 @@ namespace {
 
 LONG Wrapped(std::uint32_t value) { return static_cast<LONG>(value); }
 
-void TrimImageFile(const Base_ns::String_cl& path, const TrimMargins& margins) {
+enum class Write { Yes, No };
+
+TrimSizes TrimOrCheck(const Base_ns::String_cl& path, const TrimMargins& margins, Write write) {
   Draw_ns::BitmapHolder_cl source;
   Draw_ns::Image_cl::Load(source, path);
   Gdiplus::Bitmap* loaded = source.GetBitmap();
@@ -20,10 +22,21 @@ void TrimImageFile(const Base_ns::String_cl& path, const TrimMargins& margins) {
   // A bitmap decoded from a file keeps that file open: let it go before
   // the file is written.
   source.DeleteBitmap();
-  Draw_ns::Image_cl::Save(path, result);
+  Gdiplus::Bitmap* cropped = result.GetBitmap();
+  const TrimSizes sizes{width, height, cropped->GetWidth(), cropped->GetHeight()};
+  if (write == Write::Yes) Draw_ns::Image_cl::Save(path, result);
+  return sizes;
 }
 
 }  // namespace
+
+TrimSizes TrimImageFile(const Base_ns::String_cl& path, const TrimMargins& margins) {
+  return TrimOrCheck(path, margins, Write::Yes);
+}
+
+TrimSizes CheckImageFile(const Base_ns::String_cl& path, const TrimMargins& margins) {
+  return TrimOrCheck(path, margins, Write::No);
+}
 
 RECT TrimRectangle(UINT width, UINT height, const TrimMargins& margins) {
   return RECT{margins.left, margins.top,
