@@ -1,6 +1,7 @@
 #include "FileResult.h"
 
 #include "Base/Error.h"
+#include "gdiplus/LastRefusal.h"
 #include "win32/PathText.h"
 
 #include <exception>
@@ -10,13 +11,14 @@ namespace {
 
 std::string Utf8(const Base_ns::String_cl& text) { return win32_port::WideToPathBytes(text.View()); }
 
-// The text of a user error's message line: the error's own message.
+// The error's own text, then the decoder's reason for refusing the file when
+// there is one: "Unexpected image file format. (16-bit samples are not
+// supported)". The engine starts afresh for every file, so a reason belongs
+// to this file; it is read in the process that decoded it.
 std::string UserErrorText(const Base_ns::Error_cl& error) {
   std::string text = Utf8(error.GetMessage());
-  // The decoder's reason for refusing the file, when there is one, goes
-  // here, after the error's own text:
-  //   "Unexpected image file format. (16-bit samples are not supported)"
-  // It is read in the process that decoded the file.
+  const std::string_view reason = Gdiplus::GetLastRefusalText();
+  if (!reason.empty()) text.append(" (").append(reason).append(")");
   return text;
 }
 

@@ -58,7 +58,8 @@ TEST_F(BatchCommandTest, JobsStopStartingFilesAfterAFailureAndReportTheFirstFail
   const ChildResult result = Run(WithMargins(arguments));
 
   EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(result.standardError, "vorlane-trim: 3.png: Unexpected image file format.\n");
+  EXPECT_EQ(result.standardError,
+            "vorlane-trim: 3.png: Unexpected image file format. (not a BMP, GIF, JPEG or PNG file)\n");
   EXPECT_EQ(SizeOf("1.bmp"), kTrimmed);
   EXPECT_EQ(SizeOf("2.bmp"), kTrimmed);
   EXPECT_EQ(BytesOf("3.png"), test_support::ReadFileBytes(File("4.png")));
@@ -103,33 +104,41 @@ TEST_P(KeepGoingTest, TriesEveryFileAndEndsWithASummary) {
   EXPECT_EQ(SizeOf("small.bmp"), (PixelSize{20, 20}));
   const std::vector<std::string> lines = Lines(result.standardError);
   ASSERT_EQ(lines.size(), keepGoing.messages.size()) << result.standardError;
+  // A system error's line ends in its log's path; every other line is exact
+  // (a refusal's reason belongs to its own file only).
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    EXPECT_TRUE(lines[i].starts_with(keepGoing.messages[i])) << lines[i];
+    const std::string& expected = keepGoing.messages[i];
+    if (expected.ends_with("(details in ")) {
+      EXPECT_TRUE(lines[i].starts_with(expected)) << lines[i];
+    } else {
+      EXPECT_EQ(lines[i], expected);
+    }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Batches, KeepGoingTest,
-    testing::Combine(testing::Values(KeepGoingCase{"AllGood", {}, 0, {"vorlane-trim: trimmed 2, failed 0"}},
-                                     KeepGoingCase{"UserErrors",
-                                                   {"junk.png", "missing.gif"},
-                                                   1,
-                                                   {"vorlane-trim: junk.png: Unexpected image file format.",
-                                                    "vorlane-trim: missing.gif: There is no image file.",
-                                                    "vorlane-trim: trimmed 2, failed 2"}},
-                                     KeepGoingCase{"SystemErrorAfterAUserError",
-                                                   {"junk.png", "small.bmp"},
-                                                   2,
-                                                   {"vorlane-trim: junk.png: Unexpected image file format.",
-                                                    "vorlane-trim: small.bmp: 裁剪区域设置不正确。 (details in ",
-                                                    "vorlane-trim: trimmed 2, failed 2"}},
-                                     KeepGoingCase{"UserErrorAfterASystemError",
-                                                   {"small.bmp", "junk.png"},
-                                                   2,
-                                                   {"vorlane-trim: small.bmp: 裁剪区域设置不正确。 (details in ",
-                                                    "vorlane-trim: junk.png: Unexpected image file format.",
-                                                    "vorlane-trim: trimmed 2, failed 2"}}),
-                     testing::Values("1", "3")),
+    testing::Combine(
+        testing::Values(
+            KeepGoingCase{"AllGood", {}, 0, {"vorlane-trim: trimmed 2, failed 0"}},
+            KeepGoingCase{"UserErrors",
+                          {"junk.png", "missing.gif"},
+                          1,
+                          {"vorlane-trim: junk.png: Unexpected image file format. (not a BMP, GIF, JPEG or PNG file)",
+                           "vorlane-trim: missing.gif: There is no image file.", "vorlane-trim: trimmed 2, failed 2"}},
+            KeepGoingCase{
+                "SystemErrorAfterAUserError",
+                {"junk.png", "small.bmp"},
+                2,
+                {"vorlane-trim: junk.png: Unexpected image file format. (not a BMP, GIF, JPEG or PNG file)",
+                 "vorlane-trim: small.bmp: 裁剪区域设置不正确。 (details in ", "vorlane-trim: trimmed 2, failed 2"}},
+            KeepGoingCase{"UserErrorAfterASystemError",
+                          {"small.bmp", "junk.png"},
+                          2,
+                          {"vorlane-trim: small.bmp: 裁剪区域设置不正确。 (details in ",
+                           "vorlane-trim: junk.png: Unexpected image file format. (not a BMP, GIF, JPEG or PNG file)",
+                           "vorlane-trim: trimmed 2, failed 2"}}),
+        testing::Values("1", "3")),
     [](const testing::TestParamInfo<std::tuple<KeepGoingCase, const char*>>& info) {
       return std::string(std::get<0>(info.param).name) + "_Jobs" + std::get<1>(info.param);
     });
@@ -139,7 +148,8 @@ TEST_F(BatchCommandTest, QuietKeepsTheErrorsButNotTheSummary) {
   WriteJunk("junk.png");
   const ChildResult result = Run(WithMargins({"-k", "-q", "junk.png", "good.bmp"}));
   EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(result.standardError, "vorlane-trim: junk.png: Unexpected image file format.\n");
+  EXPECT_EQ(result.standardError,
+            "vorlane-trim: junk.png: Unexpected image file format. (not a BMP, GIF, JPEG or PNG file)\n");
   EXPECT_EQ(SizeOf("good.bmp"), kTrimmed);
 }
 
@@ -156,7 +166,7 @@ TEST_F(BatchCommandTest, ADryRunChecksEveryFileAndWritesNone) {
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.standardOutput, "a.bmp: 100x80 -> 80x50\nwide.bmp: 300x40 -> 280x10\n");
     EXPECT_EQ(result.standardError,
-              "vorlane-trim: junk.png: Unexpected image file format.\n"
+              "vorlane-trim: junk.png: Unexpected image file format. (not a BMP, GIF, JPEG or PNG file)\n"
               "vorlane-trim: would trim 2, failed 1\n");
   }
   EXPECT_EQ(FolderListing(), listing);
@@ -171,7 +181,8 @@ TEST_F(BatchCommandTest, ADryRunWithoutKeepGoingStopsAtTheFirstFailure) {
   const ChildResult result = Run(WithMargins({"-n", "a.bmp", "junk.png", "b.bmp"}));
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.standardOutput, "a.bmp: 100x80 -> 80x50\n");
-  EXPECT_EQ(result.standardError, "vorlane-trim: junk.png: Unexpected image file format.\n");
+  EXPECT_EQ(result.standardError,
+            "vorlane-trim: junk.png: Unexpected image file format. (not a BMP, GIF, JPEG or PNG file)\n");
   EXPECT_EQ(BytesOf("a.bmp"), before);
 }
 

@@ -2,6 +2,7 @@
 // it prints, its error log and its exit statuses.
 #include "cli/CommandFixture.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <ostream>
@@ -196,7 +197,17 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"UndecodableFileWithControlsInItsName",
                     [](const CommandTest& test) { test.WriteJunk("\x1b[2J\xff\\.png"); },
                     {"\x1b[2J\xff\\.png"},
-                    "vorlane-trim: \\x1b[2J\\xff\\\\.png: Unexpected image file format.\n",
+                    "vorlane-trim: \\x1b[2J\\xff\\\\.png: Unexpected image file format. (not a BMP, GIF, JPEG or PNG "
+                    "file)\n",
+                    1,
+                    false},
+        MessageCase{"SixteenBitSamplesNameTheReason",
+                    [](const CommandTest& test) {
+                      fs::copy_file(fs::path(std::getenv("VORLANE_SOURCE_DIR")) / "tests/data/pngsuite/basn2c16.png",
+                                    test.File("deep.png"));
+                    },
+                    {"deep.png"},
+                    "vorlane-trim: deep.png: Unexpected image file format. (16-bit samples are not supported)\n",
                     1,
                     false},
         MessageCase{"SystemErrorWithItsLog",
