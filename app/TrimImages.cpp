@@ -44,7 +44,19 @@ unsigned OrientationOf(Gdiplus::Bitmap& bitmap) {
   return orientation;
 }
 
-void TrimImageFile(const Base_ns::String_cl& path, const TrimMargins& margins) {
+// The margins of the stored image that cut the given margins off the
+// picture as a viewer shows it, turned or mirrored by its EXIF orientation
+// (1 to 8). Any other orientation is 1: the margins as they are.
+TrimMargins StoredMargins(const TrimMargins& shown, unsigned orientation) {
+  if (orientation < 1 || orientation > 8) orientation = 1;
+  const Placement placement = kPlacements[orientation - 1];
+  return TrimMargins{MarginAt(shown, placement.topRow), MarginAt(shown, Opposite(placement.topRow)),
+                     MarginAt(shown, placement.leftColumn), MarginAt(shown, Opposite(placement.leftColumn))};
+}
+
+enum class Write { Yes, No };
+
+TrimSizes TrimOrCheck(const Base_ns::String_cl& path, const TrimMargins& margins, Write write) {
   Draw_ns::BitmapHolder_cl source;
   Draw_ns::Image_cl::Load(source, path);
   Gdiplus::Bitmap* loaded = source.GetBitmap();
@@ -57,22 +69,26 @@ void TrimImageFile(const Base_ns::String_cl& path, const TrimMargins& margins) {
   // A bitmap decoded from a file keeps that file open: let it go before
   // the file is written.
   source.DeleteBitmap();
-  Draw_ns::Image_cl::Save(path, result);
+  Gdiplus::Bitmap* cropped = result.GetBitmap();
+  const TrimSizes sizes{width, height, cropped->GetWidth(), cropped->GetHeight()};
+  if (write == Write::Yes) Draw_ns::Image_cl::Save(path, result);
+  return sizes;
 }
 
 }  // namespace
+
+TrimSizes TrimImageFile(const Base_ns::String_cl& path, const TrimMargins& margins) {
+  return TrimOrCheck(path, margins, Write::Yes);
+}
+
+TrimSizes CheckImageFile(const Base_ns::String_cl& path, const TrimMargins& margins) {
+  return TrimOrCheck(path, margins, Write::No);
+}
 
 RECT TrimRectangle(UINT width, UINT height, const TrimMargins& margins) {
   return RECT{margins.left, margins.top,
               Wrapped(static_cast<std::uint32_t>(width) - static_cast<std::uint32_t>(margins.right)),
               Wrapped(static_cast<std::uint32_t>(height) - static_cast<std::uint32_t>(margins.bottom))};
-}
-
-TrimMargins StoredMargins(const TrimMargins& shown, unsigned orientation) {
-  if (orientation < 1 || orientation > 8) orientation = 1;
-  const Placement placement = kPlacements[orientation - 1];
-  return TrimMargins{MarginAt(shown, placement.topRow), MarginAt(shown, Opposite(placement.topRow)),
-                     MarginAt(shown, placement.leftColumn), MarginAt(shown, Opposite(placement.leftColumn))};
 }
 
 void TrimImageFiles(const std::list<Base_ns::String_cl>& paths, const TrimMargins& margins,

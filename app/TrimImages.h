@@ -21,10 +21,20 @@ struct TrimMargins {
 // image of this size, in 32-bit wrap-around arithmetic.
 RECT TrimRectangle(UINT width, UINT height, const TrimMargins& margins);
 
-// The margins of the stored image that cut the given margins off the
-// picture as a viewer shows it, turned or mirrored by its EXIF orientation
-// (1 to 8). Any other orientation is 1: the margins as they are.
-TrimMargins StoredMargins(const TrimMargins& shown, unsigned orientation);
+// An image's size in pixels before and after its trim.
+struct TrimSizes {
+  UINT oldWidth;
+  UINT oldHeight;
+  UINT newWidth;
+  UINT newHeight;
+};
+
+// Trims one file as TrimImageFiles trims each of its files: raises the
+// file's Base_ns::Error_cl, or returns the sizes.
+TrimSizes TrimImageFile(const Base_ns::String_cl& path, const TrimMargins& margins);
+
+// Loads and crops the file as TrimImageFile does, and writes nothing.
+TrimSizes CheckImageFile(const Base_ns::String_cl& path, const TrimMargins& margins);
 
 // Trims the files in list order; beforeEach, when given, is told of each
 // file before it is touched. The first failure raises its Base_ns::Error_cl

@@ -15,12 +15,17 @@
 # missing. Each measurement trims top 10, bottom 20, left 5 and right 15
 # pixels in place on a fresh copy of the file; the table shows the median
 # wall time of the whole process, its ratio to vorlane-trim's, the peak
-# resident set (/usr/bin/time) and the size and kind of the output.
+# resident set (/usr/bin/time) and the size and kind of the output. The
+# batch table shows the median wall time of trimming the whole batch, the
+# CPU time it took, and checks that every file came out at the right size.
 set -euo pipefail
 export LC_ALL=C
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+only=""
 runs=5
+batch_runs=3
+batch_files=200
 vorlane=""
 out="$root/docs/benchmarks.md"
 
@@ -32,14 +37,20 @@ our_jpeg_quality=90
 
 while [[ $# -gt 0 ]]; do
   case "$1" in
+    --only) only=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
+    --batch-runs) batch_runs=$2; shift 2 ;;
+    --batch-files) batch_files=$2; shift 2 ;;
     --vorlane) vorlane=$2; shift 2 ;;
     --out) out=$2; shift 2 ;;
     -h|--help) sed -n '2,/^set -euo/{/^set -euo/d;s/^# \{0,1\}//;p}' "${BASH_SOURCE[0]}"; exit 0 ;;
     *) echo "peers.sh: unknown argument '$1' (try --help)" >&2; exit 64 ;;
   esac
 done
-[[ "$runs" =~ ^[1-9][0-9]*$ ]] || { echo "peers.sh: --runs needs a positive number" >&2; exit 64; }
+for count in "$runs" "$batch_runs" "$batch_files"; do
+  [[ "$count" =~ ^[1-9][0-9]*$ ]] || { echo "peers.sh: --runs, --batch-runs and --batch-files need a positive number" >&2; exit 64; }
+done
+[[ -z "$only" || "$only" == files || "$only" == batch ]] || { echo "peers.sh: --only takes files or batch" >&2; exit 64; }
 
 say() { echo "peers.sh: $*" >&2; }
 
@@ -57,6 +68,7 @@ declare -A package_of=(
   [/usr/bin/cjpeg]=libjpeg-turbo-progs
   [/usr/bin/pngtopnm]=netpbm
   [/usr/bin/time]=time
+  [/usr/bin/xargs]=findutils
   [/usr/bin/file]=file
   [/usr/bin/python3]=python3
   [/usr/share/backgrounds/mate/abstract/Elephants_5640x3172.jpg]=mate-backgrounds
@@ -201,8 +213,9 @@ measure() {
 
 # --- the report -------------------------------------------------------------
 
-# Writes the markdown table from the samples. A "## Notes" section already in
-# the output file is kept as it is, below the new table.
+# Writes the markdown table from the samples. The "## Batch" and "## Notes"
+# sections already in the output file are kept as they are, below the new
+# tables.
 write_report() {
   SAMPLES=$1 CORPUS=$2 OUT=$3 RUNS=$runs MARGINS="$top $bottom $left $right" QUALITY=$our_jpeg_quality \
     MACHINE=$machine VERSIONS=$versions python3 - <<'PY'
@@ -355,9 +368,9 @@ for c in corpus:
 notes = ""
 if os.path.exists(env["OUT"]):
     previous = "\n" + open(env["OUT"], encoding="utf-8").read()
-    at = previous.find("\n## Notes")
-    if at >= 0:
-        notes = previous[at + 1:]
+    kept = [at for at in (previous.find("\n## Batch"), previous.find("\n## Notes")) if at >= 0]
+    if kept:
+        notes = previous[min(kept) + 1:]
 text = "\n".join(out) + "\n"
 if notes:
     text += "\n" + notes
@@ -366,46 +379,192 @@ print(text)
 PY
 }
 
+# --- the batch ---------------------------------------------------------------
+
+# Every batch command trims all the files of "$dir" (named *.jpg) in place.
+# "$cores" is the number of cores; the peers run at vorlane-trim's JPEG
+# quality, so that every tool writes the same quality.
+batch_vorlane() { "$vorlane" -q -j "$1" -t "$top" -b "$bottom" -l "$left" -r "$right" "$dir"/*.jpg; }
+batch_vorlane_cores() { batch_vorlane 0; }
+batch_vorlane_one() { batch_vorlane 1; }
+each_file() { printf '%s\0' "$dir"/*.jpg | /usr/bin/xargs -0 -n 1 -P "$cores" "$@"; }
+batch_xargs_vorlane() { each_file "$vorlane" -q -t "$top" -b "$bottom" -l "$left" -r "$right"; }
+batch_imagemagick() { /usr/bin/mogrify -quality "$our_jpeg_quality" -crop "$geometry" +repage "$dir"/*.jpg; }
+batch_xargs_imagemagick() { each_file /usr/bin/mogrify -quality "$our_jpeg_quality" -crop "$geometry" +repage; }
+batch_graphicsmagick() { /usr/bin/gm mogrify -quality "$our_jpeg_quality" -crop "$geometry" +repage "$dir"/*.jpg; }
+batch_xargs_graphicsmagick() { each_file /usr/bin/gm mogrify -quality "$our_jpeg_quality" -crop "$geometry" +repage; }
+vips_in_place() {
+  /usr/bin/vips crop "$1" "$1.vips.jpg[Q=$our_jpeg_quality]" "$left" "$top" "$crop_width" "$crop_height" &&
+    mv -f "$1.vips.jpg" "$1"
+}
+batch_xargs_vips() { each_file bash -c 'vips_in_place "$1"' vips; }
+export -f batch_vorlane batch_vorlane_cores batch_vorlane_one each_file batch_xargs_vorlane batch_imagemagick \
+  batch_xargs_imagemagick batch_graphicsmagick batch_xargs_graphicsmagick vips_in_place batch_xargs_vips
+
+# tool | command as the table shows it | function
+batch_tools=(
+  "vorlane-trim -j 0|vorlane-trim -j 0 FILES|batch_vorlane_cores"
+  "vorlane-trim|vorlane-trim FILES (one job)|batch_vorlane_one"
+  "xargs -P vorlane-trim|xargs -P CORES -n 1 vorlane-trim|batch_xargs_vorlane"
+  "mogrify|mogrify -quality $our_jpeg_quality FILES|batch_imagemagick"
+  "xargs -P mogrify|xargs -P CORES -n 1 mogrify -quality $our_jpeg_quality|batch_xargs_imagemagick"
+  "gm mogrify|gm mogrify -quality $our_jpeg_quality FILES|batch_graphicsmagick"
+  "xargs -P gm mogrify|xargs -P CORES -n 1 gm mogrify -quality $our_jpeg_quality|batch_xargs_graphicsmagick"
+  "xargs -P vips|xargs -P CORES -n 1 vips crop, then mv|batch_xargs_vips"
+)
+
+# Prints run, tool, wall seconds, user + system seconds, peak KiB, exit
+# status and how many files came out at the expected size.
+measure_batch() {
+  local run=$1 tool=$2 function=$3 dir=$4 source=$5
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  local i
+  for ((i = 1; i <= batch_files; i++)); do cp "$source" "$(printf '%s/photo-%03d.jpg' "$dir" "$i")"; done
+  sync
+  local before after status=0
+  before=$EPOCHREALTIME
+  dir="$dir" cores="$cores" vorlane="$vorlane" top=$top bottom=$bottom left=$left right=$right \
+    geometry="$geometry" crop_width=$crop_width crop_height=$crop_height our_jpeg_quality=$our_jpeg_quality \
+    /usr/bin/time -f '%U %S %M' -o "$dir.time" bash -c "$function" >"$dir.log" 2>&1 || status=$?
+  after=$EPOCHREALTIME
+  local user system rss right_size
+  read -r user system rss < <(tail -n 1 "$dir.time")
+  right_size=$(/usr/bin/identify -ping -format '%wx%h\n' "$dir"/*.jpg 2>/dev/null | grep -cx "${crop_width}x${crop_height}" || true)
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$run" "$tool" "$(micros_to_seconds $((${after/./} - ${before/./})))" \
+    "$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.2f", u + s }')" "$rss" "$status" "$right_size"
+}
+
+# Writes the batch table into the output file: in place of its "## Batch"
+# section, else before "## Notes", else at the end.
+write_batch_report() {
+  SAMPLES=$1 OUT=$2 TOOLS="$(printf '%s\n' "${batch_tools[@]}")" RUNS=$batch_runs FILES=$batch_files \
+    CORES=$cores MACHINE=$machine VERSIONS=$versions QUALITY=$our_jpeg_quality CROP="${crop_width}×${crop_height}" \
+    python3 - <<'PY'
+import collections, datetime, os, statistics
+
+env = os.environ
+tools = [line.split("|")[:2] for line in env["TOOLS"].splitlines()]
+samples = collections.defaultdict(list)
+for line in open(env["SAMPLES"], encoding="utf-8"):
+    run, tool, wall, cpu, rss, status, right = line.rstrip("\n").split("\t")
+    samples[tool].append(dict(wall=float(wall), cpu=float(cpu), rss=int(rss), status=int(status), right=int(right)))
+
+files = int(env["FILES"])
+ours = statistics.median(s["wall"] for s in samples["vorlane-trim -j 0"])
+out = ["## Batch: %d copies of the 2.5 MP JPEG" % files, ""]
+out.append(f"Written by `bench/peers.sh --only batch` on {datetime.date.today().isoformat()}, "
+           f"{env['RUNS']} run{'s' if env['RUNS'] != '1' else ''}, on {env['MACHINE']}.  ")
+out.append(f"Peers: {env['VERSIONS']}.")
+out.append("")
+out.append(f"Every tool trims the same margins off {files} fresh copies of `jpeg-2.5mp.jpg` (1920×1280, "
+           f"baseline) in one folder, in place. The peers write at vorlane-trim's JPEG quality "
+           f"({env['QUALITY']}). `xargs -P` runs one process a file, {env['CORES']} at a time (the "
+           "number of cores); ImageMagick and GraphicsMagick may use threads of their own besides. "
+           "Wall time is the median over the runs; CPU time is the median over the runs of the user "
+           "plus system time of all of a run's processes; peak memory is the largest resident set "
+           f"of any one process. The last column counts the files that came out at {env['CROP']}.")
+out.append("")
+out.append("| tool | command | median wall | files/s | × vorlane-trim -j 0 | CPU time | peak memory | right size |")
+out.append("|---|---|---:|---:|---:|---:|---:|---:|")
+for tool, command in tools:
+    runs = samples.get(tool)
+    if not runs:
+        continue
+    wall = statistics.median(r["wall"] for r in runs)
+    cpu = statistics.median(r["cpu"] for r in runs)
+    rss = max(r["rss"] for r in runs) / 1024.0
+    right = min(r["right"] for r in runs)
+    failed = any(r["status"] != 0 for r in runs)
+    label = f"**{tool}**" if tool.startswith("vorlane-trim") else tool
+    out.append(f"| {label} | `{command.replace('|', chr(92) + '|')}` | {wall:.2f} s{' (failed)' if failed else ''} | "
+               f"{files / wall:.0f} | {wall / ours:.2f} | {cpu:.1f} s | {rss:.0f} MiB | {right} of {files} |")
+section = "\n".join(out) + "\n"
+
+text = open(env["OUT"], encoding="utf-8").read() if os.path.exists(env["OUT"]) else ""
+start = text.find("\n## Batch")
+if start >= 0:
+    end = text.find("\n## ", start + 1)
+    text = text[:start + 1] + section + ("\n" + text[end + 1:] if end >= 0 else "")
+else:
+    notes = text.find("\n## Notes")
+    if notes >= 0:
+        text = text[:notes + 1] + section + "\n" + text[notes + 1:]
+    else:
+        text = text.rstrip("\n") + "\n\n" + section
+open(env["OUT"], "w", encoding="utf-8").write(text)
+print(section)
+PY
+}
+
+# Measures every batch tool batch_runs times into the samples file.
+run_batch() {
+  local samples=$1 source="$work/corpus/jpeg-2.5mp.jpg" width height
+  read -r width height < <(/usr/bin/identify -ping -format '%w %h\n' "$source")
+  crop_width=$((width - left - right)) crop_height=$((height - top - bottom))
+  geometry="${crop_width}x${crop_height}+$left+$top"
+  : >"$samples"
+  local run entry tool command function
+  for ((run = 1; run <= batch_runs; run++)); do
+    say "batch run $run of $batch_runs"
+    for entry in "${batch_tools[@]}"; do
+      IFS='|' read -r tool command function <<<"$entry"
+      measure_batch "$run" "$tool" "$function" "$work/batch" "$source" >>"$samples"
+    done
+  done
+}
+
 # --- main -------------------------------------------------------------------
 
 install_missing
 find_vorlane
 work=$(mktemp -d /tmp/vorlane-peers.XXXXXX)
 trap 'rm -rf "$work"' EXIT
+cores=$(nproc)
 
 say "building the corpus in $work/corpus"
 build_corpus "$work/corpus"
 mkdir -p "$work/scratch"
 
-samples="$work/samples.tsv"
-: >"$samples"
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
-for ((run = 1; run <= runs; run++)); do
-  say "run $run of $runs"
-  for entry in "${corpus_files[@]}"; do
-    name=${entry%%|*}
-    suffix=${name##*.}
-    read -r width height < <(/usr/bin/identify -ping -format '%w %h\n' "$work/corpus/${name}[0]")
-    for tool_entry in "${tools[@]}"; do
-      IFS='|' read -r tool function formats <<<"$tool_entry"
-      [[ " $formats " == *" $suffix "* ]] || continue
-      measure "$run" "$name" "$tool" "$function" "$work/scratch" >>"$samples"
+describe_machine() {
+  machine="$(lscpu | sed -n 's/^Model name: *//p' | head -n 1), $(nproc) cores, $(free -g | awk '/^Mem:/ {print $2}') GiB, load average $load_before before and $(cut -d' ' -f1-3 /proc/loadavg) after"
+}
+versions="$(/usr/bin/convert -version | head -n 1 | cut -d' ' -f2-3); GraphicsMagick $(/usr/bin/gm version | head -n 1 | cut -d' ' -f2); $(/usr/bin/vips --version); libjpeg-turbo $(dpkg-query -W -f='${Version}' libjpeg-turbo-progs); netpbm $(dpkg-query -W -f='${Version}' netpbm)"
+mkdir -p "$(dirname "$out")"
+
+if [[ "$only" != batch ]]; then
+  samples="$work/samples.tsv"
+  : >"$samples"
+  for ((run = 1; run <= runs; run++)); do
+    say "run $run of $runs"
+    for entry in "${corpus_files[@]}"; do
+      name=${entry%%|*}
+      suffix=${name##*.}
+      read -r width height < <(/usr/bin/identify -ping -format '%w %h\n' "$work/corpus/${name}[0]")
+      for tool_entry in "${tools[@]}"; do
+        IFS='|' read -r tool function formats <<<"$tool_entry"
+        [[ " $formats " == *" $suffix "* ]] || continue
+        measure "$run" "$name" "$tool" "$function" "$work/scratch" >>"$samples"
+      done
     done
   done
-done
 
-corpus_table="$work/corpus.tsv"
-for entry in "${corpus_files[@]}"; do
-  name=${entry%%|*}
-  read -r width height < <(/usr/bin/identify -ping -format '%w %h\n' "$work/corpus/${name}[0]")
-  printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "${entry#*|}" "$width" "$height" \
-    "$(stat -c %s "$work/corpus/$name")" "$(floor_command "${name##*.}")" >>"$corpus_table"
-done
+  corpus_table="$work/corpus.tsv"
+  for entry in "${corpus_files[@]}"; do
+    name=${entry%%|*}
+    read -r width height < <(/usr/bin/identify -ping -format '%w %h\n' "$work/corpus/${name}[0]")
+    printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "${entry#*|}" "$width" "$height" \
+      "$(stat -c %s "$work/corpus/$name")" "$(floor_command "${name##*.}")" >>"$corpus_table"
+  done
+  describe_machine
+  write_report "$samples" "$corpus_table" "$out"
+fi
 
-load_after=$(cut -d' ' -f1-3 /proc/loadavg)
-machine="$(lscpu | sed -n 's/^Model name: *//p' | head -n 1), $(nproc) cores, $(free -g | awk '/^Mem:/ {print $2}') GiB, load average $load_before before and $load_after after"
-versions="$(/usr/bin/convert -version | head -n 1 | cut -d' ' -f2-3); GraphicsMagick $(/usr/bin/gm version | head -n 1 | cut -d' ' -f2); $(/usr/bin/vips --version); libjpeg-turbo $(dpkg-query -W -f='${Version}' libjpeg-turbo-progs); netpbm $(dpkg-query -W -f='${Version}' netpbm)"
-
-mkdir -p "$(dirname "$out")"
-write_report "$samples" "$corpus_table" "$out"
+if [[ "$only" != files ]]; then
+  load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+  run_batch "$work/batch.tsv"
+  describe_machine
+  write_batch_report "$work/batch.tsv" "$out"
+fi
 say "wrote $out"

@@ -1,5 +1,7 @@
 #include "ProgressLine.h"
 
+#include "TerminalText.h"
+
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -38,13 +40,15 @@ int TerminalColumns(std::FILE* stream) {
 
 }  // namespace
 
-ProgressLine::ProgressLine(std::FILE* stream, bool enabled) : stream_(stream), enabled_(enabled) {}
+ProgressLine::ProgressLine(std::FILE* stream, bool enabled, std::string_view verb)
+    : stream_(stream), enabled_(enabled), verb_(verb) {}
 
 ProgressLine::~ProgressLine() { Clear(); }
 
 void ProgressLine::Show(int number, int count, std::string_view name) {
   if (!enabled_) return;
-  const std::string line = std::string(kWipeLine) + ProgressText(number, count, name, TerminalColumns(stream_));
+  const std::string line =
+      std::string(kWipeLine) + ProgressText(verb_, number, count, EscapedForTerminal(name), TerminalColumns(stream_));
   std::fwrite(line.data(), 1, line.size(), stream_);
   std::fflush(stream_);
   shown_ = true;
@@ -59,8 +63,8 @@ void ProgressLine::Clear() {
 
 bool ShouldShowProgress(std::FILE* stream, bool quiet) { return !quiet && isatty(fileno(stream)) == 1; }
 
-std::string ProgressText(int number, int count, std::string_view name, int columns) {
-  std::string text = "Trimming file " + std::to_string(number) + " of " + std::to_string(count) + ": ";
+std::string ProgressText(std::string_view verb, int number, int count, std::string_view name, int columns) {
+  std::string text = std::string(verb) + " file " + std::to_string(number) + " of " + std::to_string(count) + ": ";
   // One column stays free: a line that fills the terminal exactly wraps on some.
   const int room = columns - 1 - CountCharacters(text);
   if (CountCharacters(name) <= room) return text.append(name);

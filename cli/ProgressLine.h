@@ -11,13 +11,15 @@ namespace vorlane_cli {
 
 class ProgressLine {
  public:
-  // Shows nothing unless enabled; see ShouldShowProgress.
-  ProgressLine(std::FILE* stream, bool enabled);
+  // Shows nothing unless enabled; see ShouldShowProgress. The verb leads
+  // the line: "Trimming", "Checking".
+  ProgressLine(std::FILE* stream, bool enabled, std::string_view verb);
   ~ProgressLine();
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;
 
-  // File number (counted from 1) of count; name is UTF-8.
+  // File number (counted from 1) of count; name is path bytes, shown
+  // escaped for the terminal.
   void Show(int number, int count, std::string_view name);
   // Wipes the line, if one is shown.
   void Clear();
@@ -25,6 +27,7 @@ class ProgressLine {
  private:
   std::FILE* stream_;
   bool enabled_;
+  std::string verb_;
   bool shown_ = false;
 };
 
@@ -32,7 +35,8 @@ class ProgressLine {
 bool ShouldShowProgress(std::FILE* stream, bool quiet);
 
 // "Trimming file 3 of 10: name", cut at the front of the name to fit in
-// columns (counted as characters), so that the line never wraps.
-std::string ProgressText(int number, int count, std::string_view name, int columns);
+// columns (counted as characters), so that the line never wraps. The name
+// is UTF-8.
+std::string ProgressText(std::string_view verb, int number, int count, std::string_view name, int columns);
 
 }  // namespace vorlane_cli

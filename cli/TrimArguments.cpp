@@ -6,41 +6,72 @@
 namespace vorlane_cli {
 namespace {
 
-struct MarginOption {
+std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+std::int32_t NumberValue(std::string_view optionName, std::string_view text, std::int32_t lowest) {
+  const std::optional<std::int32_t> value = ParseMargin(text);
+  if (!value || *value < lowest) {
+    throw UsageError("the value of " + std::string(optionName) + " must be a whole number from " +
+                     std::to_string(lowest) + " to " + std::to_string(std::numeric_limits<std::int32_t>::max()) +
+                     ", not " + Quoted(text));
+  }
+  return *value;
+}
+
+std::int32_t MarginValue(std::string_view optionName, std::string_view text) {
+  return NumberValue(optionName, text, std::numeric_limits<std::int32_t>::min());
+}
+
+// An option of the command line, and what it does to the arguments. An
+// option with a value gets it as "--name VALUE", "--name=VALUE", "-x VALUE"
+// or "-xVALUE".
+struct Option {
   std::string_view longName;
-  char shortName;
-  std::int32_t MarginArguments::*field;
+  char shortName;  // '\0' when it has none
+  enum class Value { None, Number, FileName } value;
+  void (*apply)(TrimArguments& arguments, std::string_view name, std::string_view value);
 };
 
-constexpr std::array<MarginOption, 4> kMarginOptions{{
-    {"--top", 't', &MarginArguments::top},
-    {"--bottom", 'b', &MarginArguments::bottom},
-    {"--left", 'l', &MarginArguments::left},
-    {"--right", 'r', &MarginArguments::right},
+constexpr std::array<Option, 13> kOptions{{
+    {"--top", 't', Option::Value::Number,
+     [](TrimArguments& a, std::string_view n, std::string_view v) { a.margins.top = MarginValue(n, v); }},
+    {"--bottom", 'b', Option::Value::Number,
+     [](TrimArguments& a, std::string_view n, std::string_view v) { a.margins.bottom = MarginValue(n, v); }},
+    {"--left", 'l', Option::Value::Number,
+     [](TrimArguments& a, std::string_view n, std::string_view v) { a.margins.left = MarginValue(n, v); }},
+    {"--right", 'r', Option::Value::Number,
+     [](TrimArguments& a, std::string_view n, std::string_view v) { a.margins.right = MarginValue(n, v); }},
+    {"--jobs", 'j', Option::Value::Number,
+     [](TrimArguments& a, std::string_view n, std::string_view v) { a.jobs = NumberValue(n, v, 0); }},
+    {"--keep-going", 'k', Option::Value::None,
+     [](TrimArguments& a, std::string_view, std::string_view) { a.keepGoing = true; }},
+    {"--dry-run", 'n', Option::Value::None,
+     [](TrimArguments& a, std::string_view, std::string_view) { a.dryRun = true; }},
+    {"--files-from", '\0', Option::Value::FileName,
+     [](TrimArguments& a, std::string_view, std::string_view v) { a.fileLists.emplace_back(v); }},
+    {"--null", '0', Option::Value::None,
+     [](TrimArguments& a, std::string_view, std::string_view) { a.nullSeparated = true; }},
+    {"--verbose", 'v', Option::Value::None,
+     [](TrimArguments& a, std::string_view, std::string_view) { a.verbose = true; }},
+    {"--quiet", 'q', Option::Value::None, [](TrimArguments& a, std::string_view, std::string_view) { a.quiet = true; }},
+    {"--help", 'h', Option::Value::None,
+     [](TrimArguments& a, std::string_view, std::string_view) { a.action = TrimArguments::Action::ShowHelp; }},
+    {"--version", '\0', Option::Value::None,
+     [](TrimArguments& a, std::string_view, std::string_view) { a.action = TrimArguments::Action::ShowVersion; }},
 }};
 
-const MarginOption* FindLongMargin(std::string_view name) {
-  for (const MarginOption& option : kMarginOptions) {
+const Option* FindLong(std::string_view name) {
+  for (const Option& option : kOptions) {
     if (option.longName == name) return &option;
   }
   return nullptr;
 }
 
-const MarginOption* FindShortMargin(char name) {
-  for (const MarginOption& option : kMarginOptions) {
+const Option* FindShort(char name) {
+  for (const Option& option : kOptions) {
     if (option.shortName == name) return &option;
   }
   return nullptr;
-}
-
-std::int32_t MarginValue(std::string_view optionName, std::string_view text) {
-  const std::optional<std::int32_t> value = ParseMargin(text);
-  if (!value) {
-    throw UsageError("the value of " + std::string(optionName) + " must be a whole number from " +
-                     std::to_string(std::numeric_limits<std::int32_t>::min()) + " to " +
-                     std::to_string(std::numeric_limits<std::int32_t>::max()) + ", not '" + std::string(text) + "'");
-  }
-  return *value;
 }
 
 // Reads the arguments one by one, keeping the position of the next one.
@@ -51,27 +82,21 @@ class ArgumentReader {
   TrimArguments Read() {
     TrimArguments result;
     bool optionsEnded = false;
-    while (next_ < arguments_.size()) {
+    while (next_ < arguments_.size() && result.action == TrimArguments::Action::Trim) {
       const std::string& argument = arguments_[next_++];
       if (optionsEnded || !LooksLikeOption(argument)) {
         result.files.push_back(argument);
       } else if (argument == "--") {
         optionsEnded = true;
-      } else if (argument == "--help" || argument == "-h") {
-        result.action = TrimArguments::Action::ShowHelp;
-        return result;
-      } else if (argument == "--version") {
-        result.action = TrimArguments::Action::ShowVersion;
-        return result;
-      } else if (argument == "--quiet" || argument == "-q") {
-        result.quiet = true;
       } else if (argument.starts_with("--")) {
-        ReadLongMargin(argument, result.margins);
+        ReadLong(argument, result);
       } else {
-        ReadShortMargin(argument, result.margins);
+        ReadShort(argument, result);
       }
     }
-    if (result.files.empty()) throw UsageError("no file given");
+    if (result.action != TrimArguments::Action::Trim) return result;
+    if (result.files.empty() && result.fileLists.empty()) throw UsageError("no file given");
+    if (result.nullSeparated && result.fileLists.empty()) throw UsageError("option --null needs --files-from");
     return result;
   }
 
@@ -79,28 +104,51 @@ class ArgumentReader {
   // A lone "-" is a file name, as is anything that does not start with '-'.
   static bool LooksLikeOption(const std::string& argument) { return argument.size() > 1 && argument[0] == '-'; }
 
-  // --top N or --top=N.
-  void ReadLongMargin(std::string_view argument, MarginArguments& margins) {
+  void ReadLong(std::string_view argument, TrimArguments& result) {
     const std::size_t equals = argument.find('=');
     const std::string_view name = argument.substr(0, equals);
-    const MarginOption* option = FindLongMargin(name);
-    if (option == nullptr) throw UsageError("unknown option '" + std::string(name) + "'");
-    const std::string_view text = equals != std::string_view::npos ? argument.substr(equals + 1) : TakeValue(name);
-    margins.*(option->field) = MarginValue(name, text);
+    const Option* option = FindLong(name);
+    if (option == nullptr) throw UsageError("unknown option " + Quoted(name));
+    if (option->value == Option::Value::None) {
+      if (equals != std::string_view::npos) throw UsageError("option " + std::string(name) + " takes no value");
+      option->apply(result, name, {});
+      return;
+    }
+    const std::string_view value =
+        equals != std::string_view::npos ? argument.substr(equals + 1) : TakeValue(*option, name);
+    Apply(*option, name, value, result);
   }
 
-  // -t N or -tN.
-  void ReadShortMargin(std::string_view argument, MarginArguments& margins) {
-    const MarginOption* option = FindShortMargin(argument[1]);
-    const std::string name(argument.substr(0, 2));
-    if (option == nullptr) throw UsageError("unknown option '" + std::string(argument) + "'");
-    const std::string_view text = argument.size() > 2 ? argument.substr(2) : TakeValue(name);
-    margins.*(option->field) = MarginValue(name, text);
+  // "-k -v" or "-kv"; an option with a value takes the rest of the
+  // argument ("-kj4") or, when nothing is left, the next argument.
+  void ReadShort(std::string_view argument, TrimArguments& result) {
+    for (std::size_t at = 1; at < argument.size(); ++at) {
+      const Option* option = FindShort(argument[at]);
+      const std::string name{'-', argument[at]};
+      if (option == nullptr) {
+        throw UsageError("unknown option " + Quoted(name) + (argument.size() > 2 ? " in " + Quoted(argument) : ""));
+      }
+      if (option->value == Option::Value::None) {
+        option->apply(result, name, {});
+        continue;
+      }
+      const std::string_view value = at + 1 < argument.size() ? argument.substr(at + 1) : TakeValue(*option, name);
+      Apply(*option, name, value, result);
+      return;
+    }
   }
 
-  std::string_view TakeValue(std::string_view optionName) {
+  static void Apply(const Option& option, std::string_view name, std::string_view value, TrimArguments& result) {
+    if (option.value == Option::Value::FileName && value.empty()) {
+      throw UsageError("option " + std::string(name) + " needs a file name");
+    }
+    option.apply(result, name, value);
+  }
+
+  std::string_view TakeValue(const Option& option, std::string_view name) {
     if (next_ >= arguments_.size()) {
-      throw UsageError("option " + std::string(optionName) + " needs a number");
+      throw UsageError("option " + std::string(name) +
+                       (option.value == Option::Value::Number ? " needs a number" : " needs a file name"));
     }
     return arguments_[next_++];
   }
@@ -133,25 +181,50 @@ std::optional<std::int32_t> ParseMargin(std::string_view text) {
 TrimArguments ParseTrimArguments(const std::vector<std::string>& arguments) { return ArgumentReader(arguments).Read(); }
 
 std::string UsageText() {
-  return "Usage: vorlane-trim [--top N] [--bottom N] [--left N] [--right N] [--quiet] FILE...\n"
+  return "Usage: vorlane-trim [OPTION]... FILE...\n"
+         "  or:  vorlane-trim [OPTION]... --files-from LIST [FILE]...\n"
          "Trims fixed margins off BMP, GIF, PNG and JPEG files, in place.\n"
          "\n"
-         "  -t, --top N      pixels to cut from the top (default 0)\n"
-         "  -b, --bottom N   pixels to cut from the bottom (default 0)\n"
-         "  -l, --left N     pixels to cut from the left (default 0)\n"
-         "  -r, --right N    pixels to cut from the right (default 0)\n"
-         "  -q, --quiet      no progress line\n"
-         "  -h, --help       show this text\n"
-         "      --version    show the version\n"
-         "N is a whole number; a negative N widens the image instead.\n"
+         "Margins (N is a whole number; a negative N widens the image instead):\n"
+         "  -t, --top N            pixels to cut from the top (default 0)\n"
+         "  -b, --bottom N         pixels to cut from the bottom (default 0)\n"
+         "  -l, --left N           pixels to cut from the left (default 0)\n"
+         "  -r, --right N          pixels to cut from the right (default 0)\n"
+         "\n"
+         "Batch:\n"
+         "  -j, --jobs N           trim N files at once (default 1; 0: one per core)\n"
+         "  -k, --keep-going       go on past a file that fails\n"
+         "  -n, --dry-run          load and crop each file, print its old and new size,\n"
+         "                         write no image\n"
+         "      --files-from LIST  also trim the files named in LIST, one a line\n"
+         "                         ('-': standard input), after the FILEs\n"
+         "  -0, --null             names in LIST end with a NUL byte (find -print0)\n"
+         "\n"
+         "Output:\n"
+         "  -v, --verbose          print each trimmed file's old and new size\n"
+         "  -q, --quiet            no progress line and no summary; errors still show\n"
+         "  -h, --help             show this text\n"
+         "      --version          show the version\n"
          "\n"
          "Files are trimmed in the order given; names that do not end in .bmp, .gif,\n"
          ".png or .jpg (in any case) are skipped. The first file that fails stops the\n"
          "batch: the files before it stay trimmed, the files after it are untouched.\n"
-         "System errors are appended to Error.log beside the executable.\n"
+         "With -j, no file starts after the first failure and the files already\n"
+         "started finish, so files after the failed one may be trimmed too. With -k\n"
+         "every file is tried, and a summary line ends the run.\n"
+         "\n"
+         "Messages go to standard error as 'vorlane-trim: FILE: TEXT'; in names,\n"
+         "control characters and bytes that are not UTF-8 are shown as \\xNN, and a\n"
+         "backslash as \\\\. A system error's full record goes to Error.log, beside the\n"
+         "executable or in $XDG_STATE_HOME/vorlane/, and its message says which.\n"
          "\n"
          "Exit status: 0 every file trimmed; 1 a user error, or no file left to trim;\n"
-         "2 a system error; 64 a usage error.\n";
+         "2 a system error; 64 a usage error. With -k, the worst one met.\n";
+}
+
+std::string UsageHint() {
+  return "Usage: vorlane-trim [OPTION]... FILE...\n"
+         "Try 'vorlane-trim --help' for more.\n";
 }
 
 }  // namespace vorlane_cli

@@ -1,5 +1,5 @@
-// The command line of vorlane-trim: four margins, a few switches and the
-// files to trim, in the order given.
+// The command line of vorlane-trim: four margins, how to run the batch, and
+// the files to trim, in the order given.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +23,14 @@ struct TrimArguments {
 
   Action action = Action::Trim;
   MarginArguments margins;
+  int jobs = 1;  // 0: one per core
+  bool keepGoing = false;
+  bool dryRun = false;
+  bool verbose = false;
   bool quiet = false;
-  std::vector<std::string> files;  // as given: bytes, not yet text
+  bool nullSeparated = false;          // the file lists' names end with NUL
+  std::vector<std::string> fileLists;  // --files-from, in order; "-" is standard input
+  std::vector<std::string> files;      // as given: bytes, not yet text
 };
 
 // A command line that cannot be run; what() says why, in one line.
@@ -44,5 +50,8 @@ TrimArguments ParseTrimArguments(const std::vector<std::string>& arguments);
 
 // The text of --help.
 std::string UsageText();
+
+// The two lines that follow a usage error's message.
+std::string UsageHint();
 
 }  // namespace vorlane_cli

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <stdexcept>
@@ -88,19 +89,43 @@ std::string ReadText(const std::filesystem::path& path) {
   return std::string(bytes.begin(), bytes.end());
 }
 
+// The test's environment with the entries set over it.
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& overrides) {
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    const bool replaced = std::any_of(overrides.begin(), overrides.end(), [&text](const std::string& override) {
+      const std::size_t equals = override.find('=');
+      return text.substr(0, text.find('=')) == std::string_view(override).substr(0, equals);
+    });
+    if (!replaced) entries.emplace_back(text);
+  }
+  entries.insert(entries.end(), overrides.begin(), overrides.end());
+  return entries;
+}
+
+std::vector<char*> NullTerminated(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (std::string& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
 }  // namespace
 
 ChildResult RunChild(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                     const std::filesystem::path& folder, ErrorStream errorStream) {
+                     const std::filesystem::path& folder, const ChildSetup& setup) {
   test_support::TempDir captures;
+  const std::filesystem::path inPath = captures / "stdin";
   const std::filesystem::path outPath = captures / "stdout";
   const std::filesystem::path errPath = captures / "stderr";
+  test_support::WriteFileText(inPath, setup.standardInput);
 
   SpawnActions actions;
-  posix_spawn_file_actions_addopen(actions.Get(), 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(actions.Get(), 0, inPath.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(actions.Get(), 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   std::optional<PseudoTerminal> terminal;
-  if (errorStream == ErrorStream::Terminal) {
+  if (setup.errorStream == ErrorStream::Terminal) {
     terminal.emplace();
     posix_spawn_file_actions_addopen(actions.Get(), 2, terminal->childSide.c_str(), O_RDWR | O_NOCTTY, 0);
   } else {
@@ -111,12 +136,12 @@ ChildResult RunChild(const std::filesystem::path& program, const std::vector<std
   std::vector<std::string> argumentStore;
   argumentStore.push_back(program.string());
   argumentStore.insert(argumentStore.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& argument : argumentStore) argv.push_back(argument.data());
-  argv.push_back(nullptr);
+  const std::vector<char*> argv = NullTerminated(argumentStore);
+  std::vector<std::string> environmentStore = ChildEnvironment(setup.environment);
+  const std::vector<char*> environment = NullTerminated(environmentStore);
 
   pid_t child = 0;
-  const int spawned = posix_spawn(&child, program.c_str(), actions.Get(), nullptr, argv.data(), environ);
+  const int spawned = posix_spawn(&child, program.c_str(), actions.Get(), nullptr, argv.data(), environment.data());
   if (spawned != 0) throw std::system_error(spawned, std::generic_category(), "posix_spawn");
   int status = 0;
   if (waitpid(child, &status, 0) != child) ThrowErrno("waitpid");
@@ -125,7 +150,7 @@ ChildResult RunChild(const std::filesystem::path& program, const std::vector<std
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   result.standardOutput = ReadText(outPath);
   result.standardError =
-      errorStream == ErrorStream::Terminal ? ReadUntilQuiet(terminal->main.Get()) : ReadText(errPath);
+      setup.errorStream == ErrorStream::Terminal ? ReadUntilQuiet(terminal->main.Get()) : ReadText(errPath);
   return result;
 }
 

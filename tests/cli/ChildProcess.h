@@ -16,9 +16,17 @@ struct ChildResult {
 
 enum class ErrorStream { File, Terminal };
 
-// Runs program with the arguments, in folder, with nothing on standard input.
-// Standard error goes to a file, or to a pseudo-terminal when asked.
+struct ChildSetup {
+  // Standard error goes to a file, or to a pseudo-terminal.
+  ErrorStream errorStream = ErrorStream::File;
+  // What the child reads on standard input.
+  std::string standardInput;
+  // NAME=VALUE entries set over the test's own environment.
+  std::vector<std::string> environment;
+};
+
+// Runs program with the arguments, in folder, and waits for its end.
 ChildResult RunChild(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                     const std::filesystem::path& folder, ErrorStream errorStream = ErrorStream::File);
+                     const std::filesystem::path& folder, const ChildSetup& setup = {});
 
 }  // namespace cli_test

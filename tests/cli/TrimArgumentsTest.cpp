@@ -44,8 +44,34 @@ TEST(ParseTrimArgumentsTest, MissingMarginsAreZeroAndFilesKeepTheirOrder) {
   EXPECT_EQ(parsed.margins.bottom, 0);
   EXPECT_EQ(parsed.margins.left, 0);
   EXPECT_EQ(parsed.margins.right, 0);
+  EXPECT_EQ(parsed.jobs, 1);
+  EXPECT_FALSE(parsed.keepGoing);
+  EXPECT_FALSE(parsed.dryRun);
+  EXPECT_FALSE(parsed.verbose);
   EXPECT_FALSE(parsed.quiet);
+  EXPECT_TRUE(parsed.fileLists.empty());
   EXPECT_EQ(parsed.files, (Arguments{"b.png", "a.JPG", "-", "c.bmp"}));
+}
+
+TEST(ParseTrimArgumentsTest, ReadsTheBatchOptionsInEachSpelling) {
+  const std::vector<Arguments> spellings = {
+      {"--jobs", "4", "--keep-going", "--dry-run", "--verbose", "--quiet", "--null", "--files-from", "a.lst",
+       "--files-from=-"},
+      {"-j", "4", "-k", "-n", "-v", "-q", "-0", "--files-from", "a.lst", "--files-from", "-"},
+      {"-j4", "--files-from=a.lst", "-knvq0", "--files-from", "-"},
+  };
+  for (const Arguments& arguments : spellings) {
+    const TrimArguments parsed = ParseTrimArguments(arguments);
+    EXPECT_EQ(parsed.jobs, 4);
+    EXPECT_TRUE(parsed.keepGoing);
+    EXPECT_TRUE(parsed.dryRun);
+    EXPECT_TRUE(parsed.verbose);
+    EXPECT_TRUE(parsed.quiet);
+    EXPECT_TRUE(parsed.nullSeparated);
+    EXPECT_EQ(parsed.fileLists, (Arguments{"a.lst", "-"}));
+    EXPECT_TRUE(parsed.files.empty());
+  }
+  EXPECT_EQ(ParseTrimArguments({"-j0", "a.png"}).jobs, 0);
 }
 
 TEST(ParseTrimArgumentsTest, ReadsEveryFormOfTheMarginOptions) {
@@ -66,6 +92,16 @@ TEST(ParseTrimArgumentsTest, ReadsEveryFormOfTheMarginOptions) {
   }
 }
 
+TEST(ParseTrimArgumentsTest, BundledShortOptionsEndAtTheFirstThatTakesAValue) {
+  const TrimArguments parsed = ParseTrimArguments({"-qt5", "-kvl", "-3", "a.png"});
+  EXPECT_TRUE(parsed.quiet);
+  EXPECT_TRUE(parsed.keepGoing);
+  EXPECT_TRUE(parsed.verbose);
+  EXPECT_EQ(parsed.margins.top, 5);
+  EXPECT_EQ(parsed.margins.left, -3);
+  EXPECT_EQ(parsed.files, Arguments{"a.png"});
+}
+
 TEST(ParseTrimArgumentsTest, NegativeValuesAndRepeatsAreTakenAsGiven) {
   const TrimArguments parsed = ParseTrimArguments({"--left", "-4", "-t", "1", "-t", "2", "a.gif"});
   EXPECT_EQ(parsed.margins.left, -4);
@@ -77,6 +113,12 @@ TEST(ParseTrimArgumentsTest, DoubleDashMakesTheRestFileNames) {
   EXPECT_TRUE(parsed.quiet);
   EXPECT_EQ(parsed.margins.top, 0);
   EXPECT_EQ(parsed.files, (Arguments{"--top", "-t5.png", "--help"}));
+}
+
+TEST(ParseTrimArgumentsTest, AFileListStandsInForTheFiles) {
+  const TrimArguments parsed = ParseTrimArguments({"--files-from", "names.txt"});
+  EXPECT_EQ(parsed.fileLists, Arguments{"names.txt"});
+  EXPECT_TRUE(parsed.files.empty());
 }
 
 TEST(ParseTrimArgumentsTest, HelpAndVersionNeedNoFiles) {
@@ -123,7 +165,13 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, UsageErrorTest,
                                          UsageCase{{"--width", "3", "a.png"}, "unknown option '--width'"},
                                          UsageCase{{"--top-margin=3", "a.png"}, "unknown option '--top-margin'"},
                                          UsageCase{{"-x", "a.png"}, "unknown option '-x'"},
-                                         UsageCase{{"-qt5", "a.png"}, "unknown option '-qt5'"}));
+                                         UsageCase{{"-kx", "a.png"}, "unknown option '-x' in '-kx'"},
+                                         UsageCase{{"--quiet=yes", "a.png"}, "--quiet takes no value"},
+                                         UsageCase{{"-j", "-1", "a.png"}, "from 0 to 2147483647, not '-1'"},
+                                         UsageCase{{"--jobs=many", "a.png"}, "not 'many'"},
+                                         UsageCase{{"a.png", "--files-from"}, "--files-from needs a file name"},
+                                         UsageCase{{"--files-from=", "a.png"}, "--files-from needs a file name"},
+                                         UsageCase{{"-0", "a.png"}, "--null needs --files-from"}));
 
 }  // namespace
 }  // namespace vorlane_cli

@@ -1,15 +1,12 @@
-// Runs the real vorlane-trim on real files in a temporary folder. The
-// executable is copied into the folder first, so that its error log lands
-// there too.
-#include "cli/BmpFiles.h"
-#include "cli/ChildProcess.h"
-#include "support/TempDir.h"
+// vorlane-trim with its default of one file at a time: what it trims, what
+// it prints, its error log and its exit statuses.
+#include "cli/CommandFixture.h"
 
-#include <gtest/gtest.h>
-
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -18,15 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::ReadFileBytes;
-using Arguments = std::vector<std::string>;
-
-const Arguments kMargins = {"--top", "10", "--bottom", "20", "--left", "5", "--right", "15"};
-
-Arguments WithMargins(const Arguments& files) {
-  Arguments arguments = kMargins;
-  arguments.insert(arguments.end(), files.begin(), files.end());
-  return arguments;
-}
+using TrimCommandTest = CommandTest;
 
 // The UTF-16LE bytes of a text, as the error log holds it.
 std::string Utf16Le(std::u16string_view text) {
@@ -38,36 +27,11 @@ std::string Utf16Le(std::u16string_view text) {
   return bytes;
 }
 
-std::size_t CountOccurrences(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
 }
-
-class TrimCommandTest : public testing::Test {
- protected:
-  TrimCommandTest() {
-    fs::create_directory(ProgramFolder());
-    fs::create_directory(Files());
-    fs::copy_file(VORLANE_TRIM_PATH, Program());
-  }
-
-  fs::path ProgramFolder() const { return temp_ / "bin"; }
-  fs::path Program() const { return ProgramFolder() / "vorlane-trim"; }
-  fs::path ErrorLog() const { return ProgramFolder() / "Error.log"; }
-  fs::path Files() const { return temp_ / "files"; }
-  fs::path File(const std::string& name) const { return Files() / name; }
-
-  ChildResult Run(const Arguments& arguments, ErrorStream errorStream = ErrorStream::File) const {
-    return RunChild(Program(), arguments, Files(), errorStream);
-  }
-
-  void WriteImage(const std::string& name, int width, int height) const { WriteBmp24(File(name), width, height); }
-
-  static std::optional<PixelSize> SizeOf(const fs::path& path) { return ReadBmpSize(path); }
-
-  test_support::TempDir temp_;
-};
 
 TEST_F(TrimCommandTest, TrimsEveryFileInTheOrderGivenAndExitsZero) {
   WriteImage("a.bmp", 100, 80);
@@ -79,10 +43,10 @@ TEST_F(TrimCommandTest, TrimsEveryFileInTheOrderGivenAndExitsZero) {
   EXPECT_EQ(result.exitStatus, 0) << result.standardError;
   EXPECT_EQ(result.standardError, "");  // no progress line off a terminal
   EXPECT_EQ(result.standardOutput, "");
-  EXPECT_EQ(SizeOf(File("a.bmp")), (PixelSize{80, 50}));
-  EXPECT_EQ(SizeOf(File("B.BMP")), (PixelSize{40, 20}));
-  EXPECT_EQ(SizeOf(File("照片 1.Bmp")), (PixelSize{20, 10}));
-  EXPECT_EQ(SizeOf(File("\xff\xfe.bmp")), (PixelSize{10, 1}));
+  EXPECT_EQ(SizeOf("a.bmp"), (PixelSize{80, 50}));
+  EXPECT_EQ(SizeOf("B.BMP"), (PixelSize{40, 20}));
+  EXPECT_EQ(SizeOf("照片 1.Bmp"), (PixelSize{20, 10}));
+  EXPECT_EQ(SizeOf("\xff\xfe.bmp"), (PixelSize{10, 1}));
   EXPECT_FALSE(fs::exists(ErrorLog()));
 }
 
@@ -90,7 +54,16 @@ TEST_F(TrimCommandTest, MissingMarginsAreZeroSoTheImageKeepsItsSize) {
   WriteImage("a.bmp", 33, 17);
   const ChildResult result = Run({"--left", "3", "a.bmp"});
   EXPECT_EQ(result.exitStatus, 0) << result.standardError;
-  EXPECT_EQ(SizeOf(File("a.bmp")), (PixelSize{30, 17}));
+  EXPECT_EQ(SizeOf("a.bmp"), (PixelSize{30, 17}));
+}
+
+TEST_F(TrimCommandTest, VerboseGivesEachFileItsOldAndNewSize) {
+  WriteImage("a.bmp", 100, 80);
+  WriteImage("wide\x1b.bmp", 300, 40);
+  const ChildResult result = Run(WithMargins({"--verbose", "a.bmp", "wide\x1b.bmp"}));
+  EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+  EXPECT_EQ(result.standardOutput, "a.bmp: 100x80 -> 80x50\nwide\\x1b.bmp: 300x40 -> 280x10\n");
+  EXPECT_EQ(result.standardError, "");
 }
 
 TEST_F(TrimCommandTest, SkipsOtherNamesWithOneLineEachAndTrimsTheRest) {
@@ -104,21 +77,15 @@ TEST_F(TrimCommandTest, SkipsOtherNamesWithOneLineEachAndTrimsTheRest) {
   const ChildResult result = Run(WithMargins(files));
 
   EXPECT_EQ(result.exitStatus, 0) << result.standardError;
-  EXPECT_EQ(SizeOf(File("kept.bmp")), (PixelSize{20, 10}));
-  EXPECT_EQ(CountOccurrences(result.standardError, "\n"), skipped.size()) << result.standardError;
+  EXPECT_EQ(SizeOf("kept.bmp"), (PixelSize{20, 10}));
+  EXPECT_EQ(Lines(result.standardError).size(), skipped.size()) << result.standardError;
   for (const std::string& name : skipped) {
-    EXPECT_EQ(CountOccurrences(result.standardError, "skipped " + name + ":"), 1u) << result.standardError;
-    EXPECT_EQ(SizeOf(File(name)), (PixelSize{40, 40})) << name;
+    EXPECT_EQ(CountOccurrences(result.standardError,
+                               "vorlane-trim: " + name + ": skipped, not a .bmp, .gif, .png or .jpg file\n"),
+              1u)
+        << result.standardError;
+    EXPECT_EQ(SizeOf(name), (PixelSize{40, 40})) << name;
   }
-}
-
-TEST_F(TrimCommandTest, NothingToTrimIsAUserError) {
-  WriteImage("photo.jpeg", 40, 40);
-  const ChildResult result = Run({"photo.jpeg"});
-  EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_NE(result.standardError.find("skipped photo.jpeg:"), std::string::npos) << result.standardError;
-  EXPECT_NE(result.standardError.find("no file to trim"), std::string::npos) << result.standardError;
-  EXPECT_EQ(SizeOf(File("photo.jpeg")), (PixelSize{40, 40}));
 }
 
 // The batch meets a bad third file: what becomes of it and of the others.
@@ -127,13 +94,12 @@ struct StopCase {
   void (*makeThirdFile)(const fs::path& path);
   const char* thirdFileName;
   int exitStatus;
-  const char* box;  // caption and text as the box prints them
   bool logged;
 };
 
 void PrintTo(const StopCase& stop, std::ostream* out) { *out << stop.name; }
 
-class StopAtFirstErrorTest : public TrimCommandTest, public testing::WithParamInterface<StopCase> {};
+class StopAtFirstErrorTest : public CommandTest, public testing::WithParamInterface<StopCase> {};
 
 TEST_P(StopAtFirstErrorTest, KeepsEarlierFilesTrimmedAndLaterFilesUntouched) {
   const StopCase& stop = GetParam();
@@ -142,30 +108,31 @@ TEST_P(StopAtFirstErrorTest, KeepsEarlierFilesTrimmedAndLaterFilesUntouched) {
   if (stop.makeThirdFile != nullptr) stop.makeThirdFile(File(stop.thirdFileName));
   WriteImage("4.bmp", 100, 80);
   WriteImage("5.bmp", 100, 80);
-  const std::vector<unsigned char> thirdBefore = ReadFileBytes(File(stop.thirdFileName));
-  const std::vector<unsigned char> fourthBefore = ReadFileBytes(File("4.bmp"));
-  const std::vector<unsigned char> fifthBefore = ReadFileBytes(File("5.bmp"));
+  const std::vector<unsigned char> thirdBefore = BytesOf(stop.thirdFileName);
+  const std::vector<unsigned char> fourthBefore = BytesOf("4.bmp");
+  const std::vector<unsigned char> fifthBefore = BytesOf("5.bmp");
 
   const ChildResult result = Run(WithMargins({"1.bmp", "2.bmp", stop.thirdFileName, "4.bmp", "5.bmp"}));
 
   EXPECT_EQ(result.exitStatus, stop.exitStatus) << result.standardError;
-  EXPECT_EQ(SizeOf(File("1.bmp")), (PixelSize{80, 50}));
-  EXPECT_EQ(SizeOf(File("2.bmp")), (PixelSize{80, 50}));
-  EXPECT_EQ(ReadFileBytes(File(stop.thirdFileName)), thirdBefore);
-  EXPECT_EQ(ReadFileBytes(File("4.bmp")), fourthBefore);
-  EXPECT_EQ(ReadFileBytes(File("5.bmp")), fifthBefore);
-  EXPECT_EQ(CountOccurrences(result.standardError, stop.box), 1u) << result.standardError;
+  EXPECT_EQ(SizeOf("1.bmp"), (PixelSize{80, 50}));
+  EXPECT_EQ(SizeOf("2.bmp"), (PixelSize{80, 50}));
+  EXPECT_EQ(BytesOf(stop.thirdFileName), thirdBefore);
+  EXPECT_EQ(BytesOf("4.bmp"), fourthBefore);
+  EXPECT_EQ(BytesOf("5.bmp"), fifthBefore);
+  const std::vector<std::string> lines = Lines(result.standardError);
+  ASSERT_EQ(lines.size(), 1u) << result.standardError;
+  EXPECT_TRUE(lines[0].starts_with("vorlane-trim: " + std::string(stop.thirdFileName) + ": ")) << lines[0];
   EXPECT_EQ(fs::exists(ErrorLog()), stop.logged);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     ThirdFiles, StopAtFirstErrorTest,
-    testing::Values(StopCase{"Undecodable",
-                             [](const fs::path& path) { test_support::WriteFileText(path, "not an image"); }, "3.png",
-                             1, "用户错误: ", false},
-                    StopCase{"Missing", nullptr, "3.gif", 1, "用户错误: ", false},
-                    StopCase{"MarginsLeaveNoPixels", [](const fs::path& path) { WriteBmp24(path, 20, 80); }, "3.bmp", 2,
-                             "系统错误: 出现严重错误，详细信息请看日志。\n", true}),
+    testing::Values(
+        StopCase{"Undecodable", [](const fs::path& path) { test_support::WriteFileText(path, "not an image"); },
+                 "3.png", 1, false},
+        StopCase{"Missing", nullptr, "3.gif", 1, false},
+        StopCase{"MarginsLeaveNoPixels", [](const fs::path& path) { WriteBmp24(path, 20, 80); }, "3.bmp", 2, true}),
     [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 // Several trims of one file at once: a save writes only over the file that
@@ -192,8 +159,95 @@ TEST_F(TrimCommandTest, TrimsOfOneFileAtOnceEachApplyOrFail) {
     }
   }
   EXPECT_GE(applied, 1);
-  EXPECT_EQ(SizeOf(File("shared.bmp")), (PixelSize{kSide - 2 * applied, kSide}));
+  EXPECT_EQ(SizeOf("shared.bmp"), (PixelSize{kSide - 2 * applied, kSide}));
   EXPECT_EQ(std::distance(fs::directory_iterator(Files()), fs::directory_iterator()), 1);
+}
+
+// One run and all that it prints on standard error; "LOG" in the expected
+// text stands for the path of the log beside the executable.
+struct MessageCase {
+  const char* name;
+  void (*makeFiles)(const CommandTest& test);
+  Arguments arguments;
+  const char* standardError;
+  int exitStatus;
+  bool logged;
+};
+
+void PrintTo(const MessageCase& message, std::ostream* out) { *out << message.name; }
+
+class MessageTest : public CommandTest, public testing::WithParamInterface<MessageCase> {};
+
+TEST_P(MessageTest, IsOneLineInTheGnuFormWithTheNameEscaped) {
+  const MessageCase& message = GetParam();
+  if (message.makeFiles != nullptr) message.makeFiles(*this);
+  const ChildResult result = Run(WithMargins(message.arguments));
+  std::string expected = message.standardError;
+  ReplaceAll(expected, "LOG", ErrorLog().string());
+  EXPECT_EQ(result.standardError, expected);
+  EXPECT_EQ(result.exitStatus, message.exitStatus);
+  EXPECT_EQ(fs::exists(ErrorLog()), message.logged);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, MessageTest,
+    testing::Values(
+        MessageCase{
+            "MissingFile", nullptr, {"missing.png"}, "vorlane-trim: missing.png: There is no image file.\n", 1, false},
+        MessageCase{"UndecodableFileWithControlsInItsName",
+                    [](const CommandTest& test) { test.WriteJunk("\x1b[2J\xff\\.png"); },
+                    {"\x1b[2J\xff\\.png"},
+                    "vorlane-trim: \\x1b[2J\\xff\\\\.png: Unexpected image file format. (not a BMP, GIF, JPEG or PNG "
+                    "file)\n",
+                    1,
+                    false},
+        MessageCase{"SixteenBitSamplesNameTheReason",
+                    [](const CommandTest& test) {
+                      fs::copy_file(fs::path(std::getenv("VORLANE_SOURCE_DIR")) / "tests/data/pngsuite/basn2c16.png",
+                                    test.File("deep.png"));
+                    },
+                    {"deep.png"},
+                    "vorlane-trim: deep.png: Unexpected image file format. (16-bit samples are not supported)\n",
+                    1,
+                    false},
+        MessageCase{"SystemErrorWithItsLog",
+                    [](const CommandTest& test) { test.WriteImage("small.bmp", 20, 20); },
+                    {"small.bmp"},
+                    "vorlane-trim: small.bmp: 裁剪区域设置不正确。 (details in LOG)\n",
+                    2,
+                    true},
+        MessageCase{"SkippedNameWithControlsInIt",
+                    nullptr,
+                    {"\x1b]0;title\x07.txt"},
+                    "vorlane-trim: \\x1b]0;title\\x07.txt: skipped, not a .bmp, .gif, .png or .jpg file\n"
+                    "vorlane-trim: no file to trim\n",
+                    1,
+                    false},
+        MessageCase{"UnreadableFileList",
+                    nullptr,
+                    {"--files-from", "missing.lst"},
+                    "vorlane-trim: missing.lst: No such file or directory\n",
+                    1,
+                    false}),
+    [](const testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
+
+TEST_F(TrimCommandTest, WithoutALogASystemErrorShowsItsWholeDescriptionOnOneLine) {
+  WriteImage("small.bmp", 20, 20);
+  // No log can be made beside the executable, nor in the state folder.
+  fs::create_directory(ErrorLog());
+  test_support::WriteFileText(temp_ / "not-a-folder", "");
+  ChildSetup setup;
+  setup.environment = {"XDG_STATE_HOME=" + (temp_ / "not-a-folder" / "state").string()};
+
+  const ChildResult result = Run(WithMargins({"small.bmp"}), setup);
+
+  EXPECT_EQ(result.exitStatus, 2);
+  const std::regex oneLine(
+      "vorlane-trim: small\\.bmp: 时间:    [0-9]+-[0-9]+-[0-9]+ [0-9]+:[0-9]+:[0-9]+:[0-9]+; 信息:    "
+      "裁剪区域设置不正确。; "
+      "行号:    [0-9]+; 类名:    Image_cl; 文件:    Image\n");
+  EXPECT_TRUE(std::regex_match(result.standardError, oneLine)) << result.standardError;
+  EXPECT_TRUE(fs::is_empty(ErrorLog()));
 }
 
 TEST_F(TrimCommandTest, ASystemErrorAppendsOneRecordToTheLogBesideTheExecutable) {
@@ -225,17 +279,20 @@ void PrintTo(const UsageCase& usage, std::ostream* out) {
   *out << " ]";
 }
 
-class UsageTest : public TrimCommandTest, public testing::WithParamInterface<UsageCase> {};
+class UsageTest : public CommandTest, public testing::WithParamInterface<UsageCase> {};
 
 TEST_P(UsageTest, ExitsWithStatus64AndTrimsNothing) {
   WriteImage("a.bmp", 100, 80);
   const ChildResult result = Run(GetParam().arguments);
   EXPECT_EQ(result.exitStatus, 64);
   EXPECT_EQ(result.standardOutput, "");
-  EXPECT_EQ(result.standardError.rfind("vorlane-trim: ", 0), 0u) << result.standardError;
-  EXPECT_NE(result.standardError.find(GetParam().reason), std::string::npos) << result.standardError;
-  EXPECT_NE(result.standardError.find("Usage: vorlane-trim"), std::string::npos) << result.standardError;
-  EXPECT_EQ(SizeOf(File("a.bmp")), (PixelSize{100, 80}));
+  const std::vector<std::string> lines = Lines(result.standardError);
+  ASSERT_EQ(lines.size(), 3u) << result.standardError;
+  EXPECT_TRUE(lines[0].starts_with("vorlane-trim: ")) << lines[0];
+  EXPECT_NE(lines[0].find(GetParam().reason), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[1], "Usage: vorlane-trim [OPTION]... FILE...");
+  EXPECT_EQ(lines[2], "Try 'vorlane-trim --help' for more.");
+  EXPECT_EQ(SizeOf("a.bmp"), (PixelSize{100, 80}));
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, UsageTest,
@@ -243,7 +300,9 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, UsageTest,
                                          UsageCase{{"--top", "ten", "a.bmp"}, "not 'ten'"},
                                          UsageCase{{"-r", "2147483648", "a.bmp"}, "whole number"},
                                          UsageCase{{"a.bmp", "--bottom"}, "needs a number"},
-                                         UsageCase{{"--margin", "3", "a.bmp"}, "unknown option"}));
+                                         UsageCase{{"--margin", "3", "a.bmp"}, "unknown option"},
+                                         UsageCase{{"--jobs", "-2", "a.bmp"}, "from 0 to"},
+                                         UsageCase{{"--bad\x1b[2J", "a.bmp"}, "'--bad\\x1b[2J'"}));
 
 TEST_F(TrimCommandTest, VersionAndHelpGoToStandardOutput) {
   const ChildResult version = Run({"--version"});
@@ -253,39 +312,46 @@ TEST_F(TrimCommandTest, VersionAndHelpGoToStandardOutput) {
 
   const ChildResult help = Run({"--help"});
   EXPECT_EQ(help.exitStatus, 0);
-  EXPECT_EQ(help.standardOutput.rfind("Usage: vorlane-trim [--top N] [--bottom N] [--left N] [--right N]", 0), 0u);
+  EXPECT_TRUE(help.standardOutput.starts_with("Usage: vorlane-trim [OPTION]... FILE...\n")) << help.standardOutput;
   EXPECT_EQ(help.standardError, "");
 }
 
 TEST_F(TrimCommandTest, OnATerminalOneProgressLineIsRewrittenForEachFile) {
   WriteImage("a.bmp", 100, 80);
-  WriteImage("b.bmp", 100, 80);
-  const ChildResult result = Run(WithMargins({"a.bmp", "b.bmp"}), ErrorStream::Terminal);
+  WriteImage("\x1b[2J.bmp", 100, 80);
+  ChildSetup terminal;
+  terminal.errorStream = ErrorStream::Terminal;
+  const ChildResult result = Run(WithMargins({"a.bmp", "\x1b[2J.bmp"}), terminal);
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.standardError,
             "\r\x1b[KTrimming file 1 of 2: a.bmp"
-            "\r\x1b[KTrimming file 2 of 2: b.bmp"
+            "\r\x1b[KTrimming file 2 of 2: \\x1b[2J.bmp"
             "\r\x1b[K");
 }
 
 TEST_F(TrimCommandTest, QuietShowsNoProgressEvenOnATerminal) {
   WriteImage("a.bmp", 100, 80);
-  const ChildResult result = Run(WithMargins({"--quiet", "a.bmp"}), ErrorStream::Terminal);
+  ChildSetup terminal;
+  terminal.errorStream = ErrorStream::Terminal;
+  const ChildResult result = Run(WithMargins({"--quiet", "a.bmp"}), terminal);
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.standardError, "");
-  EXPECT_EQ(SizeOf(File("a.bmp")), (PixelSize{80, 50}));
+  EXPECT_EQ(SizeOf("a.bmp"), (PixelSize{80, 50}));
 }
 
-TEST_F(TrimCommandTest, AnErrorBoxStartsOnAWipedLine) {
+TEST_F(TrimCommandTest, AnErrorMessageStartsOnAWipedLine) {
   WriteImage("a.bmp", 100, 80);
   WriteImage("small.bmp", 10, 10);
-  const ChildResult result = Run(WithMargins({"a.bmp", "small.bmp"}), ErrorStream::Terminal);
+  ChildSetup terminal;
+  terminal.errorStream = ErrorStream::Terminal;
+  const ChildResult result = Run(WithMargins({"a.bmp", "small.bmp"}), terminal);
   EXPECT_EQ(result.exitStatus, 2);
   // The terminal turns each line feed into CR LF.
   EXPECT_EQ(result.standardError,
             "\r\x1b[KTrimming file 1 of 2: a.bmp"
             "\r\x1b[KTrimming file 2 of 2: small.bmp"
-            "\r\x1b[K系统错误: 出现严重错误，详细信息请看日志。\r\n");
+            "\r\x1b[Kvorlane-trim: small.bmp: 裁剪区域设置不正确。 (details in " +
+                ErrorLog().string() + ")\r\n");
 }
 
 }  // namespace

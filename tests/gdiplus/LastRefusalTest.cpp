@@ -89,4 +89,16 @@ INSTANTIATE_TEST_SUITE_P(
                              OutOfMemory, "more than 2^28 pixels"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(LastRefusalAcrossStartUps, OutlivesTheShutDownAndIsForgottenByTheNextStart) {
+  test_support::TempDir dir;
+  test_support::WriteFileText(dir / "text.png", "not an image");
+  {
+    const gdiplus_test::EngineSession session;
+    delete new Bitmap(Wide(dir / "text.png").c_str());
+  }
+  EXPECT_EQ(GetLastRefusalText(), "not a BMP, GIF, JPEG or PNG file");
+  const gdiplus_test::EngineSession again;
+  EXPECT_EQ(GetLastRefusalText(), "");
+}
+
 }  // namespace

@@ -1,0 +1,116 @@
+#include "Batch.h"
+
+#include "FileRunner.h"
+#include "Messages.h"
+#include "ProgressLine.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+namespace vorlane_cli {
+namespace {
+
+int CoresAvailable() {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (sched_getaffinity(0, sizeof cores, &cores) != 0) return 1;
+  return std::max(1, CPU_COUNT(&cores));
+}
+
+int JobCount(int requested, std::size_t files) {
+  const int jobs = requested == 0 ? CoresAvailable() : requested;
+  return static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(jobs), files));
+}
+
+std::string SizeText(UINT width, UINT height) { return std::to_string(width) + "x" + std::to_string(height); }
+
+// Prints each file's lines once every file before it is done, and keeps
+// the counts and the exit status.
+class Reporter {
+ public:
+  Reporter(const std::vector<std::string>& files, const BatchOptions& options, ProgressLine& progress)
+      : files_(files), options_(options), progress_(progress), results_(files.size()) {}
+
+  void Add(FinishedFile finished) {
+    results_[finished.index] = std::move(finished.result);
+    while (next_ < results_.size() && results_[next_]) {
+      Report(files_[next_], *results_[next_]);
+      results_[next_].reset();
+      ++next_;
+    }
+  }
+
+  void PrintSummary() const {
+    if (!options_.keepGoing || options_.quiet) return;
+    std::string text =
+        (options_.dryRun ? "would trim " : "trimmed ") + std::to_string(done_) + ", failed " + std::to_string(failed_);
+    Print(stderr, ProgramMessage(text));
+  }
+
+  int ExitStatus() const { return exitStatus_; }
+
+ private:
+  void Report(const std::string& file, const FileResult& result) {
+    if (result.kind == FileResult::Kind::Done) {
+      ++done_;
+      if (options_.dryRun || options_.verbose) {
+        const TrimSizes& sizes = result.sizes;
+        progress_.Clear();
+        Print(stdout, FileLine(file, SizeText(sizes.oldWidth, sizes.oldHeight) + " -> " +
+                                         SizeText(sizes.newWidth, sizes.newHeight)));
+      }
+      return;
+    }
+    ++failed_;
+    // Without keepGoing only the first failure in list order is told.
+    if (!options_.keepGoing && exitStatus_ != 0) return;
+    exitStatus_ = std::max(exitStatus_, ExitStatusOf(result.kind));
+    progress_.Clear();
+    Print(stderr, FileMessage(file, FailureText(result)));
+  }
+
+  const std::vector<std::string>& files_;
+  const BatchOptions& options_;
+  ProgressLine& progress_;
+  std::vector<std::optional<FileResult>> results_;
+  std::size_t next_ = 0;
+  int done_ = 0;
+  int failed_ = 0;
+  int exitStatus_ = 0;
+};
+
+}  // namespace
+
+int RunBatch(const std::vector<std::string>& files, const BatchOptions& options) {
+  const int count = static_cast<int>(files.size());
+  ProgressLine progress(stderr, ShouldShowProgress(stderr, options.quiet), options.dryRun ? "Checking" : "Trimming");
+  Reporter reporter(files, options, progress);
+  FileWork work = [&files, &options](std::size_t index) {
+    return ProcessFile(files[index], options.margins, options.dryRun);
+  };
+  const int jobs = JobCount(options.jobs, files.size());
+  const std::unique_ptr<FileRunner> runner =
+      jobs > 1 ? MakeWorkerProcesses(jobs, std::move(work)) : MakeInProcessRunner(std::move(work));
+
+  std::size_t next = 0;
+  bool stopping = false;
+  for (;;) {
+    while (!stopping && next < files.size() && runner->HasRoom()) {
+      progress.Show(static_cast<int>(next) + 1, count, files[next]);
+      runner->Start(next++);
+    }
+    if (runner->Idle()) break;
+    FinishedFile finished = runner->WaitForOne();
+    // The first failure known ends the batch; files already started finish.
+    if (finished.result.kind != FileResult::Kind::Done && !options.keepGoing) stopping = true;
+    reporter.Add(std::move(finished));
+  }
+  progress.Clear();
+  reporter.PrintSummary();
+  return reporter.ExitStatus();
+}
+
+}  // namespace vorlane_cli

@@ -1,0 +1,56 @@
+#include "FileList.h"
+
+#include "FileDescriptor.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace vorlane_cli {
+namespace {
+
+constexpr std::string_view kStandardInput = "-";
+
+FileListError ReadFailure(const std::string& path, int error) {
+  const std::string name = path == kStandardInput ? "standard input" : path;
+  return FileListError(name + ": " + std::strerror(error));
+}
+
+std::string ReadAll(int fd, const std::string& path) {
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count == 0) return text;
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      throw ReadFailure(path, errno);
+    }
+    text.append(buffer, static_cast<std::size_t>(count));
+  }
+}
+
+std::vector<std::string> SplitNames(std::string_view text, char separator) {
+  std::vector<std::string> names;
+  while (!text.empty()) {
+    const std::size_t end = text.find(separator);
+    const std::string_view name = text.substr(0, end);
+    if (!name.empty()) names.emplace_back(name);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return names;
+}
+
+}  // namespace
+
+std::vector<std::string> ReadFileList(const std::string& path, char separator) {
+  if (path == kStandardInput) return SplitNames(ReadAll(STDIN_FILENO, path), separator);
+  const FileDescriptor list(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  if (list.Get() < 0) throw ReadFailure(path, errno);
+  return SplitNames(ReadAll(list.Get(), path), separator);
+}
+
+}  // namespace vorlane_cli

@@ -1,0 +1,131 @@
+#include "FileResult.h"
+
+#include "Base/Error.h"
+#include "gdiplus/LastRefusal.h"
+#include "win32/PathText.h"
+
+#include <exception>
+
+namespace vorlane_cli {
+namespace {
+
+std::string Utf8(const Base_ns::String_cl& text) { return win32_port::WideToPathBytes(text.View()); }
+
+// The error's own text, then the decoder's reason for refusing the file when
+// there is one: "Unexpected image file format. (16-bit samples are not
+// supported)". The engine starts afresh for every file, so a reason belongs
+// to this file; it is read in the process that decoded it.
+std::string UserErrorText(const Base_ns::Error_cl& error) {
+  std::string text = Utf8(error.GetMessage());
+  const std::string_view reason = Gdiplus::GetLastRefusalText();
+  if (!reason.empty()) text.append(" (").append(reason).append(")");
+  return text;
+}
+
+FileResult FromError(const Base_ns::Error_cl& error) {
+  FileResult result;
+  if (error.IsSystemError() != 0) {
+    result.kind = FileResult::Kind::SystemError;
+    result.message = Utf8(error.GetMessage());
+    result.description = Utf8(error.Describe());
+  } else {
+    result.kind = FileResult::Kind::UserError;
+    result.message = UserErrorText(error);
+  }
+  return result;
+}
+
+void PutNumber(std::string& out, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
+}
+
+void PutText(std::string& out, std::string_view text) {
+  PutNumber(out, static_cast<std::uint32_t>(text.size()));
+  out.append(text);
+}
+
+// Reads the fields of an encoded result in order; any read past the end
+// makes the whole reading fail.
+class ResultReader {
+ public:
+  explicit ResultReader(std::string_view bytes) : bytes_(bytes) {}
+
+  bool Number(std::uint32_t& value) {
+    if (bytes_.size() < 4) return false;
+    value = 0;
+    for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes_[i]);
+    bytes_.remove_prefix(4);
+    return true;
+  }
+
+  bool Text(std::string& text) {
+    std::uint32_t size = 0;
+    if (!Number(size) || bytes_.size() < size) return false;
+    text.assign(bytes_.substr(0, size));
+    bytes_.remove_prefix(size);
+    return true;
+  }
+
+  bool AtEnd() const { return bytes_.empty(); }
+
+ private:
+  std::string_view bytes_;
+};
+
+}  // namespace
+
+FileResult ProcessFile(std::string_view path, const TrimMargins& margins, bool dryRun) {
+  try {
+    const Base_ns::String_cl widePath(win32_port::PathBytesToWide(path));
+    FileResult result;
+    result.kind = FileResult::Kind::Done;
+    result.sizes = dryRun ? CheckImageFile(widePath, margins) : TrimImageFile(widePath, margins);
+    return result;
+  } catch (const Base_ns::Error_cl& error) {
+    return FromError(error);
+  } catch (const std::exception& error) {
+    FileResult result;
+    result.message = error.what();
+    return result;
+  }
+}
+
+int ExitStatusOf(FileResult::Kind kind) {
+  switch (kind) {
+    case FileResult::Kind::Done:
+      return 0;
+    case FileResult::Kind::UserError:
+      return 1;
+    case FileResult::Kind::SystemError:
+    case FileResult::Kind::Failed:
+      break;
+  }
+  return 2;
+}
+
+std::string EncodeResult(const FileResult& result) {
+  std::string out;
+  PutNumber(out, static_cast<std::uint32_t>(result.kind));
+  PutNumber(out, result.sizes.oldWidth);
+  PutNumber(out, result.sizes.oldHeight);
+  PutNumber(out, result.sizes.newWidth);
+  PutNumber(out, result.sizes.newHeight);
+  PutText(out, result.message);
+  PutText(out, result.description);
+  return out;
+}
+
+std::optional<FileResult> DecodeResult(std::string_view bytes) {
+  ResultReader reader(bytes);
+  FileResult result;
+  std::uint32_t kind = 0;
+  const bool read = reader.Number(kind) && reader.Number(result.sizes.oldWidth) &&
+                    reader.Number(result.sizes.oldHeight) && reader.Number(result.sizes.newWidth) &&
+                    reader.Number(result.sizes.newHeight) && reader.Text(result.message) &&
+                    reader.Text(result.description) && reader.AtEnd();
+  if (!read || kind > static_cast<std::uint32_t>(FileResult::Kind::Failed)) return std::nullopt;
+  result.kind = static_cast<FileResult::Kind>(kind);
+  return result;
+}
+
+}  // namespace vorlane_cli

@@ -1,0 +1,112 @@
+// vorlane-trim's manual page, its bash completion and the README's section
+// on it: each renders or runs, and all name the options that --help names.
+#include "cli/CommandFixture.h"
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace cli_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& path) {
+  const std::vector<unsigned char> bytes = test_support::ReadFileBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Long option names and their short forms ('\0' for none), as --help lists them.
+using OptionNames = std::map<std::string, char>;
+
+OptionNames OptionsOfHelp(const std::string& help) {
+  OptionNames options;
+  const std::regex line(R"(^  (?:-(\S), |    )(--[a-z-]+))");
+  for (const std::string& text : Lines(help)) {
+    std::smatch match;
+    if (std::regex_search(text, match, line)) options[match[2]] = match[1].matched ? match[1].str()[0] : '\0';
+  }
+  return options;
+}
+
+// The words a bash completion of the command line offers, in bash-completion's
+// own set-up.
+std::vector<std::string> Complete(const fs::path& folder, const std::string& commandLine) {
+  const std::string script =
+      "source /usr/share/bash-completion/bash_completion && source \"$1\" && "
+      "COMP_LINE=\"$2\" && COMP_POINT=${#COMP_LINE} && read -ra COMP_WORDS <<<\"$2\" && "
+      "{ [[ $2 != *' ' ]] || COMP_WORDS+=(''); } && COMP_CWORD=$((${#COMP_WORDS[@]} - 1)) && "
+      "_vorlane_trim vorlane-trim \"${COMP_WORDS[-1]}\" \"${COMP_WORDS[-2]}\" && "
+      "{ [[ ${#COMPREPLY[@]} -eq 0 ]] || printf '%s\\n' \"${COMPREPLY[@]}\"; }";
+  const ChildResult result = RunChild("/bin/bash", {"-c", script, "bash", VORLANE_COMPLETION, commandLine}, folder);
+  EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+  EXPECT_EQ(result.standardError, "");
+  std::vector<std::string> words = Lines(result.standardOutput);
+  std::sort(words.begin(), words.end());
+  return words;
+}
+
+class DocumentationTest : public CommandTest {
+ protected:
+  OptionNames HelpOptions() const {
+    const ChildResult help = Run({"--help"});
+    EXPECT_EQ(help.exitStatus, 0);
+    return OptionsOfHelp(help.standardOutput);
+  }
+};
+
+TEST_F(DocumentationTest, TheManualPageRendersWithoutWarnings) {
+  const ChildResult result =
+      RunChild("/usr/bin/groff", {"-man", "-Tutf8", "-wall", "-z", VORLANE_MANUAL_PAGE}, Files());
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.standardError, "");
+  EXPECT_NE(ReadText(VORLANE_MANUAL_PAGE).find("\"Vorlane " VORLANE_VERSION "\""), std::string::npos);
+}
+
+TEST_F(DocumentationTest, HelpManualPageAndReadmeNameTheSameOptions) {
+  const OptionNames options = HelpOptions();
+  ASSERT_TRUE(options.contains("--jobs")) << "--help lists no options";
+
+  // Each option is one item of the manual page's option list, as
+  // "\fB\-t\fR, \fB\-\-top\fR" or "\fB\-\-version\fR".
+  const std::string page = ReadText(VORLANE_MANUAL_PAGE);
+  const std::regex pageItem(R"(\.TP\n\\fB\\-(?:(\S)\\fR, \\fB\\-)?\\-([a-z\\-]+)\\fR)");
+  OptionNames pageOptions;
+  for (std::sregex_iterator at(page.begin(), page.end(), pageItem), end; at != end; ++at) {
+    pageOptions[std::regex_replace((*at)[2].str(), std::regex(R"(\\-)"), "-").insert(0, "--")] =
+        (*at)[1].matched ? (*at)[1].str()[0] : '\0';
+  }
+  EXPECT_EQ(pageOptions, options);
+
+  // Each option is one row of the README's table, as "| `-t`, `--top N` |"
+  // or "| `--version` |".
+  const std::string readme = ReadText(VORLANE_README);
+  const std::regex readmeRow(R"(\n\| (?:`-(\S)`, )?`(--[a-z-]+)[^`]*` \|)");
+  OptionNames readmeOptions;
+  for (std::sregex_iterator at(readme.begin(), readme.end(), readmeRow), end; at != end; ++at) {
+    readmeOptions[(*at)[2]] = (*at)[1].matched ? (*at)[1].str()[0] : '\0';
+  }
+  EXPECT_EQ(readmeOptions, options);
+}
+
+TEST_F(DocumentationTest, TheCompletionOffersEveryOptionThenImagesAndFolders) {
+  std::vector<std::string> longOptions;
+  for (const auto& [name, shortName] : HelpOptions()) longOptions.push_back(name);
+  EXPECT_EQ(Complete(Files(), "vorlane-trim --"), longOptions);
+
+  for (const char* name : {"a.png", "B.JPG", "c.Bmp", "d.gif", "notes.txt", "photo.jpeg"}) {
+    test_support::WriteFileText(File(name), "");
+  }
+  fs::create_directory(File("sub"));
+  EXPECT_EQ(Complete(Files(), "vorlane-trim -t 5 "),
+            (std::vector<std::string>{"B.JPG", "a.png", "c.Bmp", "d.gif", "sub"}));
+  EXPECT_EQ(Complete(Files(), "vorlane-trim --files-from "),
+            (std::vector<std::string>{"B.JPG", "a.png", "c.Bmp", "d.gif", "notes.txt", "photo.jpeg", "sub"}));
+  EXPECT_EQ(Complete(Files(), "vorlane-trim --jobs "), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace cli_test
