@@ -39,6 +39,11 @@ class CWinApp : public CWinThread {
 
   HICON LoadIcon(UINT id) const;
 
+  // Gives info the command line's parameters, in order. A lone "--" is
+  // not passed on: every parameter after it is a file name, even one that
+  // begins with '-'.
+  void ParseCommandLine(CCommandLineInfo& info);
+
   // The help command: no help file exists on this platform, so it does
   // nothing.
   afx_msg void OnHelp();
@@ -53,11 +58,6 @@ class CWinApp : public CWinThread {
   // Records the key's name only: nothing is read from or written to any
   // settings store.
   void SetRegistryKey(LPCWSTR key);
-
-  // Gives info the command line's parameters, in order. A lone "--" is
-  // not passed on: every parameter after it is a file name, even one that
-  // begins with '-'.
-  void ParseCommandLine(CCommandLineInfo& info);
 
  private:
   friend int AfxWinMain(int argc, char** argv);

@@ -3,6 +3,7 @@
 #include "ui/qt/QtDialog.h"
 #include "ui/qt/QtText.h"
 #include "ui/qt/QueuedInput.h"
+#include "ui/qt/ScreenshotHook.h"
 #include "ui/qt/StartUpMessages.h"
 #include "win32/WindowMessages.h"
 
@@ -240,6 +241,7 @@ BOOL QtBackend::UpdateWindow(HWND window) {
   QWidget* widget = WidgetOf(window);
   if (widget == nullptr) return FALSE;
   widget->repaint();
+  GrabRepaintWhileBusy(*widget->window());
   return TRUE;
 }
 
