@@ -16,6 +16,8 @@ class ElidedLabel : public QLabel {
 
   // The text as it is drawn.
   QString ShownText() const;
+  // Where it is drawn.
+  QRect TextArea() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -386,7 +386,7 @@ TEST_P(QtQuenbyDialogLongNameTest, TheStatusLineCutsTheMiddleBetweenCharactersAn
     EXPECT_EQ(StatusTip(dialog), QString::fromStdString(file.string()));
 
     const QString shown = status->ShownText();
-    EXPECT_LE(status->fontMetrics().horizontalAdvance(shown), status->contentsRect().width());
+    EXPECT_LE(status->fontMetrics().horizontalAdvance(shown), status->TextArea().width());
     const qsizetype mark = shown.indexOf(QChar(0x2026));
     ASSERT_GT(mark, 0) << shown.toStdString();
     const QString head = shown.left(mark);
