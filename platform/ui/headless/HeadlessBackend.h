@@ -7,8 +7,8 @@
 // has no driver) returns -1.
 //
 // Nothing waits in a queue here, so PeekMessageW never finds input, and
-// UpdateWindow has nothing to draw. The cursor and the controls' tips are
-// kept for tests to read.
+// UpdateWindow has nothing to draw. The controls' tips are kept for tests
+// to read.
 //
 // Message boxes are recorded (owner, text, caption, style) and answered
 // with IDOK; in the PrintToStandardError mode each box's caption and text
@@ -49,7 +49,6 @@ class HeadlessBackend final : public WindowBackend {
   // The dialog of this handle, or null.
   HeadlessDialog* FindDialog(HWND handle);
   HWND FocusedWindow() const { return focus_; }
-  HCURSOR Cursor() const { return cursor_; }
 
   // WindowBackend
   HWND CreateDialogWindow(const DialogTemplate& dialogTemplate, HWND owner,

@@ -14,9 +14,9 @@
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
@@ -153,11 +153,11 @@ HWND QtDialog::InputAddressee(QObject& receiver, const QEvent& event) const {
     // is for the control under the mouse, or the one with the focus.
     const QWindow* native = qobject_cast<const QWindow*>(&receiver);
     if (native == nullptr || native != window_->windowHandle()) return nullptr;
-    widget = event.isSinglePointEvent()
-                 ? window_->childAt(static_cast<const QSinglePointEvent&>(event).position().toPoint())
-             : dynamic_cast<const QKeyEvent*>(&event) != nullptr ? window_->focusWidget()
-                                                                 : nullptr;
-    if (widget == nullptr) return handle_;
+    if (event.isSinglePointEvent()) {
+      widget = window_->childAt(static_cast<const QSinglePointEvent&>(event).position().toPoint());
+    } else if (event.type() == QEvent::KeyPress || event.type() == QEvent::KeyRelease) {
+      widget = window_->focusWidget();
+    }
   } else if (widget->window() != window_.get()) {
     return nullptr;
   }

@@ -72,49 +72,31 @@ POINT ScreenPoint(const QEvent& event) {
   return POINT{point.x(), point.y()};
 }
 
-// Sees every event of the application while Qt takes in what has come.
-class InputCatcher final : public QObject {
- public:
-  InputCatcher(const QueuedInput::Addressee& addressee,
-               std::function<void(QObject& receiver, const QEvent& event, const MSG& message)> hold)
-      : addressee_(addressee), hold_(std::move(hold)) {
-    QCoreApplication::instance()->installEventFilter(this);
-  }
-  ~InputCatcher() override { QCoreApplication::instance()->removeEventFilter(this); }
-  InputCatcher(const InputCatcher&) = delete;
-  InputCatcher& operator=(const InputCatcher&) = delete;
-
- protected:
-  bool eventFilter(QObject* receiver, QEvent* event) override {
-    const std::optional<UINT> message = InputMessageOf(*event);
-    if (!message && !IsDrag(*event)) return false;
-    const HWND window = addressee_(*receiver, *event);
-    if (window == nullptr) return false;
-    if (message) {
-      const auto time = static_cast<DWORD>(static_cast<const QInputEvent&>(*event).timestamp());
-      hold_(*receiver, *event, MSG{window, *message, 0, 0, time, ScreenPoint(*event)});
-    } else {
-      event->ignore();  // the drag source is told that the window refuses it
-    }
-    return true;
-  }
-
- private:
-  const QueuedInput::Addressee& addressee_;
-  std::function<void(QObject& receiver, const QEvent& event, const MSG& message)> hold_;
-};
-
 bool InRange(UINT message, UINT first, UINT last) {
   return (first == 0 && last == 0) || (message >= first && message <= last);
 }
 
 }  // namespace
 
-QueuedInput::QueuedInput(const Addressee& addressee) {
-  const InputCatcher catcher(addressee, [this](QObject& receiver, const QEvent& event, const MSG& message) {
-    held_.push_back(Held{message, QPointer<QObject>(&receiver), std::unique_ptr<QEvent>(event.clone())});
-  });
+QueuedInput::QueuedInput(const Addressee& addressee) : addressee_(addressee) {
+  QCoreApplication::instance()->installEventFilter(this);
   QCoreApplication::processEvents(QEventLoop::AllEvents, kTakeInMilliseconds);
+  QCoreApplication::instance()->removeEventFilter(this);
+}
+
+bool QueuedInput::eventFilter(QObject* receiver, QEvent* event) {
+  const std::optional<UINT> message = InputMessageOf(*event);
+  if (!message && !IsDrag(*event)) return false;
+  const HWND window = addressee_(*receiver, *event);
+  if (window == nullptr) return false;
+  if (message) {
+    const auto time = static_cast<DWORD>(static_cast<const QInputEvent&>(*event).timestamp());
+    held_.push_back(Held{MSG{window, *message, 0, 0, time, ScreenPoint(*event)}, QPointer<QObject>(receiver),
+                         std::unique_ptr<QEvent>(event->clone())});
+  } else {
+    event->ignore();  // the drag's source is told that the window refuses it
+  }
+  return true;
 }
 
 QueuedInput::~QueuedInput() {

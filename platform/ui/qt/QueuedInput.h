@@ -12,6 +12,7 @@
 
 #include "win32/UserWindows.h"
 
+#include <QObject>
 #include <QPointer>
 
 #include <functional>
@@ -19,18 +20,17 @@
 #include <vector>
 
 class QEvent;
-class QObject;
 
 namespace ui_qt {
 
-class QueuedInput {
+class QueuedInput final : private QObject {
  public:
   // The window of ours an event is for (Qt delivers it to receiver); null
   // when it is for none of them.
   using Addressee = std::function<HWND(QObject& receiver, const QEvent& event)>;
 
   explicit QueuedInput(const Addressee& addressee);
-  ~QueuedInput();
+  ~QueuedInput() override;
   QueuedInput(const QueuedInput&) = delete;
   QueuedInput& operator=(const QueuedInput&) = delete;
 
@@ -39,12 +39,16 @@ class QueuedInput {
   bool Peek(MSG* message, HWND window, UINT first, UINT last, bool remove);
 
  private:
+  // Sees every event of the application while Qt takes in what has come.
+  bool eventFilter(QObject* receiver, QEvent* event) override;
+
   struct Held {
     MSG message;
     QPointer<QObject> receiver;
     std::unique_ptr<QEvent> event;
   };
 
+  const Addressee& addressee_;
   std::vector<Held> held_;
 };
 
