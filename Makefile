@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 
-.PHONY: run test deps test-deps configure build build-all build-asan test-normal test-asan fuzz clean
+.PHONY: run test deps test-deps configure build build-all build-asan test-normal test-asan deb fuzz clean
 
 deps:
 	@bash scripts/install-deps
@@ -37,6 +37,18 @@ test: test-normal test-asan
 run: build
 	@$(BUILD)/app/vorlane
 
+# make deb: a Release build of the programs alone, packed by CPack as
+# vorlane_<version>_<arch>.deb in this folder (scripts/check-deb.sh tries it).
+DEB_BUILD ?= build-deb
+deb:
+	@bash scripts/install-deps deb
+	@cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DVORLANE_BUILD_TESTS=OFF -DVORLANE_BUILD_BENCH=OFF >/dev/null
+	@cmake --build $(DEB_BUILD) -j $(JOBS) --target vorlane vorlane-trim
+	@rm -rf $(DEB_BUILD)/package
+	@cpack --config $(DEB_BUILD)/CPackConfig.cmake -B $(DEB_BUILD)/package >/dev/null
+	@mv $(DEB_BUILD)/package/vorlane_*.deb .
+	@ls vorlane_*.deb
+
 # make fuzz [FUZZ_SECONDS=600] [FUZZ_TARGETS="bmp png jpeg gif"]: libFuzzer with
 # ASan + UBSan and coverage of all our code, the targets side by side, each over its corpus for
 # FUZZ_SECONDS; new inputs and findings land in fuzz/out/<target>/.
@@ -57,4 +69,4 @@ fuzz:
 	for t in $(FUZZ_TARGETS); do tail -n 2 fuzz/out/$$t.log; done; exit $$status
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(DEB_BUILD)

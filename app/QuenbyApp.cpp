@@ -1,5 +1,6 @@
 #include "app/QuenbyApp.h"
 
+#include "app/QuenbyCommandLineInfo.h"
 #include "app/QuenbyDlg.h"
 
 CQuenbyApp::CQuenbyApp() : CWinAppEx(TRUE) {}
@@ -20,7 +21,11 @@ BOOL CQuenbyApp::InitInstance() {
   AfxEnableControlContainer();
   SetRegistryKey(u"应用程序向导生成的本地应用程序");
 
+  CQuenbyCommandLineInfo commandLine;
+  ParseCommandLine(commandLine);
+
   CQuenbyDlg dialog;
+  dialog.SetFilesToOpen(commandLine.Files());
   m_pMainWnd = &dialog;
   dialog.DoModal();
 

@@ -13,7 +13,8 @@ constexpr DWORD kLabelStyle = SS_LEFT | WS_GROUP;
 
 // Template order is tab order.
 constexpr ControlTemplate kControls[] = {
-    {IDC_STATUS_TEXT, ControlClass::Static, u"请把图片拖曳进来", 7, 7, 161, 11, kLabelStyle, WS_EX_CLIENTEDGE},
+    {IDC_STATUS_TEXT, ControlClass::Static, u"请把图片拖曳进来", 7, 7, 161, 11, kLabelStyle | SS_PATHELLIPSIS,
+     WS_EX_CLIENTEDGE},
     {IDC_EDIT_TOP, ControlClass::Edit, u"", 26, 21, 55, 12, kMarginFieldStyle, 0},
     {IDC_EDIT_BOTTOM, ControlClass::Edit, u"", 103, 21, 55, 12, kMarginFieldStyle, 0},
     {IDC_BUTTON_TRIM, ControlClass::Button, u"开始裁边", 11, 51, 152, 27, BS_PUSHBUTTON | WS_TABSTOP, 0},

@@ -4,6 +4,21 @@
 #include "app/PathParts.h"
 #include "app/TrimImages.h"
 #include "app/Version.h"
+#include "win32/Shell32.h"
+
+namespace {
+
+// Clicks and keys that came while a command kept the window busy were meant
+// for the dialog as it was then: they are dropped, not replayed on it now.
+void DiscardWaitingInput() {
+  MSG message;
+  while (::PeekMessageW(&message, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+  }
+  while (::PeekMessageW(&message, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+  }
+}
+
+}  // namespace
 
 CQuenbyDlg::CQuenbyDlg(CWnd* parent)
     : CDialog(CQuenbyDlg::IDD, parent), m_hIcon(AfxGetApp()->LoadIcon(IDR_MAINFRAME)) {}
@@ -27,8 +42,16 @@ BOOL CQuenbyDlg::OnInitDialog() {
   title.Append(kVorlaneVersionText);
   SetWindowText(title.GetString());
 
+  m_statusTip.Create(this);
+  m_statusTip.AddTool(GetDlgItem(IDC_STATUS_TEXT), u"");
+
   UpdateTrimButton();
   UpdateStatusText();
+
+  // Files named on the command line come as a drop of those files.
+  if (!m_filesToOpen.empty()) {
+    SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(win32_port::MakeDropHandle(m_filesToOpen)), 0);
+  }
   return TRUE;
 }
 
@@ -71,6 +94,7 @@ void CQuenbyDlg::OnDropFiles(HDROP drop) {
 void CQuenbyDlg::OnBnClickedTrim() {
   CWnd* trimButton = GetDlgItem(IDC_BUTTON_TRIM);
   trimButton->EnableWindow(FALSE);
+  trimButton->UpdateWindow();
 
   if (m_selection.empty()) {
     MessageBox(u"请选择图片。", nullptr, MB_OK);
@@ -86,11 +110,15 @@ void CQuenbyDlg::OnBnClickedTrim() {
   margins.right = static_cast<int>(GetDlgItemInt(IDC_EDIT_RIGHT, &translated, TRUE));
 
   try {
-    TrimImageFiles(m_selection, margins);
+    const CWaitCursor wait;
+    TrimImageFiles(m_selection, margins, [this](int index, int count, const Base_ns::String_cl& path) {
+      ShowProgress(index + 1, count, path);
+    });
   } catch (const Base_ns::Error_cl& error) {
     error.Report(m_hWnd);
   }
 
+  DiscardWaitingInput();
   UpdateTrimButton();
   UpdateStatusText();
 }
@@ -109,5 +137,17 @@ void CQuenbyDlg::UpdateStatusText() {
     text.Append(static_cast<int>(m_selection.size()));
     text.Append(u"张图片");
   }
+  ShowStatus(text, m_selection.size() == 1 ? m_selection.front() : Base_ns::String_cl());
+}
+
+void CQuenbyDlg::ShowProgress(int number, int count, const Base_ns::String_cl& path) {
+  Base_ns::String_cl text(u"正在裁剪 ");
+  text.Append(number).Append(u"/").Append(count).Append(u"：").Append(GetFileName(path));
+  ShowStatus(text, path);
+  GetDlgItem(IDC_STATUS_TEXT)->UpdateWindow();
+}
+
+void CQuenbyDlg::ShowStatus(const Base_ns::String_cl& text, const Base_ns::String_cl& path) {
   SetDlgItemText(IDC_STATUS_TEXT, text.GetString());
+  m_statusTip.UpdateTipText(path.GetString(), GetDlgItem(IDC_STATUS_TEXT));
 }

@@ -7,6 +7,8 @@
 #include "mfc/Afxwin.h"
 
 #include <list>
+#include <string>
+#include <vector>
 
 class CQuenbyDlg : public CDialog {
  public:
@@ -17,6 +19,10 @@ class CQuenbyDlg : public CDialog {
 
   // The paths kept from the latest drop, in the order it gave them.
   const std::list<Base_ns::String_cl>& GetSelection() const { return m_selection; }
+
+  // Files the dialog takes as dropped on it when it opens (the command
+  // line's); none by default.
+  void SetFilesToOpen(std::vector<std::u16string> paths) { m_filesToOpen = std::move(paths); }
 
   DECLARE_MESSAGE_MAP()
 
@@ -34,7 +40,13 @@ class CQuenbyDlg : public CDialog {
  private:
   // Enables the trim button exactly when something is selected.
   void UpdateTrimButton();
+  // The status line's text, and the path its tip shows (empty: no tip).
+  void ShowStatus(const Base_ns::String_cl& text, const Base_ns::String_cl& path);
+  // "正在裁剪 3/40：name.jpg", painted at once: the batch holds the window.
+  void ShowProgress(int number, int count, const Base_ns::String_cl& path);
 
   HICON m_hIcon;
   std::list<Base_ns::String_cl> m_selection;
+  std::vector<std::u16string> m_filesToOpen;
+  CToolTipCtrl m_statusTip;
 };

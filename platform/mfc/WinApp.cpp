@@ -2,6 +2,7 @@
 
 #include "mfc/ModuleResources.h"
 #include "win32/Kernel32.h"
+#include "win32/PathText.h"
 
 #include <stdexcept>
 #include <vector>
@@ -73,6 +74,27 @@ void CWinApp::SetRegistryKey(LPCWSTR key) {
   m_pszRegistryKey = key != nullptr ? registryKey_.c_str() : nullptr;
 }
 
+void CWinApp::ParseCommandLine(CCommandLineInfo& info) {
+  struct Parameter {
+    const std::u16string* text;
+    bool flag;
+  };
+  std::vector<Parameter> parameters;
+  bool filesOnly = false;
+  for (const std::u16string& argument : arguments_) {
+    if (!filesOnly && argument == u"--") {
+      filesOnly = true;
+      continue;
+    }
+    parameters.push_back({&argument, !filesOnly && argument.size() > 1 && argument.front() == u'-'});
+  }
+  for (std::size_t i = 0; i < parameters.size(); ++i) {
+    const Parameter& parameter = parameters[i];
+    info.ParseParam(parameter.text->c_str() + (parameter.flag ? 1 : 0), parameter.flag ? TRUE : FALSE,
+                    i + 1 == parameters.size() ? TRUE : FALSE);
+  }
+}
+
 BEGIN_MESSAGE_MAP(CWinApp, CWinThread)
 END_MESSAGE_MAP()
 
@@ -91,10 +113,12 @@ HINSTANCE AfxGetResourceHandle() { return ExecutableModule(); }
 
 void AfxEnableControlContainer(COccManager* /*siteFactory*/) { controlContainerEnabled = true; }
 
-int AfxWinMain() {
+int AfxWinMain(int argc, char** argv) {
   CWinApp* app = AfxGetApp();
   if (app == nullptr) return -1;
   app->SetCurrentHandles();
+  app->arguments_.clear();
+  for (int i = 1; i < argc; ++i) app->arguments_.push_back(win32_port::PathBytesToWide(argv[i]));
   const int exitCode = app->InitInstance() ? app->Run() : app->ExitInstance();
   app->m_pMainWnd = nullptr;
   return exitCode;

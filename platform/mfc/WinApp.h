@@ -1,15 +1,17 @@
 // The application classes and the entry point.
 //
 // The executable defines exactly one object of a CWinApp-derived class,
-// constructed during static initialisation. AfxWinMain finds it, runs its
-// InitInstance and, when that returns FALSE, its ExitInstance; the result
-// is the process's exit code. There is no application message loop: the
-// only loops are those of modal dialogs.
+// constructed during static initialisation. AfxWinMain finds it, gives it
+// the command line, runs its InitInstance and, when that returns FALSE, its
+// ExitInstance; the result is the process's exit code. There is no
+// application message loop: the only loops are those of modal dialogs.
 #pragma once
 
 #include "mfc/CmdTarget.h"
+#include "mfc/CommandLineInfo.h"
 
 #include <string>
+#include <vector>
 
 class CWnd;
 class COccManager;
@@ -37,6 +39,11 @@ class CWinApp : public CWinThread {
 
   HICON LoadIcon(UINT id) const;
 
+  // Gives info the command line's parameters, in order. A lone "--" is
+  // not passed on: every parameter after it is a file name, even one that
+  // begins with '-'.
+  void ParseCommandLine(CCommandLineInfo& info);
+
   // The help command: no help file exists on this platform, so it does
   // nothing.
   afx_msg void OnHelp();
@@ -53,12 +60,14 @@ class CWinApp : public CWinThread {
   void SetRegistryKey(LPCWSTR key);
 
  private:
-  friend int AfxWinMain();
+  friend int AfxWinMain(int argc, char** argv);
   void SetCurrentHandles();
 
   bool nameGiven_;
   std::u16string appName_;
   std::u16string registryKey_;
+  // The command line after the program's name.
+  std::vector<std::u16string> arguments_;
 
   DECLARE_MESSAGE_MAP()
 };
@@ -80,8 +89,9 @@ HINSTANCE AfxGetResourceHandle();
 // Controls are all native here; records that the application asked.
 void AfxEnableControlContainer(COccManager* siteFactory = nullptr);
 
-// The framework's entry point (called from main).
-int AfxWinMain();
+// The framework's entry point, called from main with its arguments (as
+// bytes; they are the application's command line in UTF-16).
+int AfxWinMain(int argc = 0, char** argv = nullptr);
 
 namespace mfc_port {
 

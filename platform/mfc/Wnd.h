@@ -28,6 +28,8 @@ class CWnd : public CCmdTarget, private win32_port::WindowProcedure {
   BOOL EnableWindow(BOOL enable = TRUE);
   BOOL IsWindowEnabled() const;
   void SetWindowText(LPCWSTR text);
+  // Paints the window now, in the middle of a long piece of work.
+  void UpdateWindow();
   void SetDlgItemText(int id, LPCWSTR text);
   // The control's text read as a number (mfc/DialogInt.h); 0 when it is
   // not one. translated, when given, tells which.

@@ -37,6 +37,11 @@
 //   - painting: WM_PAINT; within it the handler calls BeginPaint/EndPaint
 //     and may DrawIcon on the context; an unhandled WM_PAINT reaches
 //     DefaultProcedure, which paints the dialog as usual.
+// While a handler runs, what the user does waits in the window system; a
+// handler may look at the keyboard and mouse input that waits, and take it
+// away, with PeekMessageW. UpdateWindow paints at once, from inside a
+// handler. A static control with SS_PATHELLIPSIS shows a text that is too
+// long with "…" in its middle.
 // Edit fields with ES_NUMBER take only the digits 0-9 from the keyboard;
 // pasted text is taken as it is. Tab moves the focus through the
 // WS_TABSTOP controls in template order.
@@ -94,9 +99,15 @@ class BackendInstallation {
 // The installed back end; null when none is.
 WindowBackend* InstalledBackend();
 
+// Called when no window system can be reached to show windows on (no
+// display, or one that cannot be opened). It must end the process: if it
+// returns, the process aborts.
+using NoWindowSystemHandler = void (*)();
+
 // The Qt 6 Widgets back end (library target ui_qt, in platform/ui/qt):
 // real windows. argc and argv go to the Qt application object, which lives
 // as long as the back end.
-std::unique_ptr<WindowBackend> CreateQtBackend(int& argc, char** argv);
+std::unique_ptr<WindowBackend> CreateQtBackend(int& argc, char** argv,
+                                               NoWindowSystemHandler onNoWindowSystem = nullptr);
 
 }  // namespace ui_port

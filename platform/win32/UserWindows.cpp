@@ -1,6 +1,7 @@
 #include "win32/UserWindows.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -8,6 +9,9 @@ win32_port::WindowSink* installedSink = nullptr;
 
 // Icon handles name their resource id: the id is the handle's value.
 constexpr UINT_PTR kLargestResourceId = 0xFFFF;
+// The system's cursors lie above the icon resources: base + cursor id.
+constexpr UINT_PTR kSystemCursorBase = 0x10000;
+constexpr UINT_PTR kSystemCursorIds[] = {32512, 32514};
 
 }  // namespace
 
@@ -17,6 +21,11 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return installedSink != nullptr ? installedSink->DefaultProcedure(window, message, wParam, lParam) : 0;
+}
+
+BOOL PeekMessageW(MSG* message, HWND window, UINT first, UINT last, UINT removal) {
+  if (message == nullptr || installedSink == nullptr) return FALSE;
+  return installedSink->PeekMessage(message, window, first, last, removal);
 }
 
 HWND GetDlgItem(HWND dialog, int id) {
@@ -60,6 +69,8 @@ BOOL GetClientRect(HWND window, RECT* rect) {
   return installedSink->GetClientRect(window, rect);
 }
 
+BOOL UpdateWindow(HWND window) { return installedSink != nullptr ? installedSink->UpdateWindow(window) : FALSE; }
+
 HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
   if (paint == nullptr || installedSink == nullptr) return nullptr;
   return installedSink->BeginPaint(window, paint);
@@ -81,11 +92,23 @@ HICON LoadIconW(HINSTANCE /*instance*/, LPCWSTR name) {
   return reinterpret_cast<HICON>(const_cast<WCHAR*>(name));
 }
 
+HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name) {
+  const auto id = reinterpret_cast<UINT_PTR>(name);
+  if (instance != nullptr || std::ranges::find(kSystemCursorIds, id) == std::end(kSystemCursorIds)) return nullptr;
+  return reinterpret_cast<HCURSOR>(kSystemCursorBase + id);
+}
+
+HCURSOR SetCursor(HCURSOR cursor) { return installedSink != nullptr ? installedSink->SetCursor(cursor) : nullptr; }
+
 namespace win32_port {
 
 int IconResourceId(HICON icon) {
   const auto value = reinterpret_cast<UINT_PTR>(icon);
   return value <= kLargestResourceId ? static_cast<int>(value) : 0;
+}
+
+BOOL SetToolTipText(HWND window, std::u16string_view text) {
+  return installedSink != nullptr ? installedSink->SetToolTipText(window, text) : FALSE;
 }
 
 WindowSink* SetWindowSink(WindowSink* sink) {

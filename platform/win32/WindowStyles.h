@@ -26,6 +26,8 @@ constexpr DWORD DS_FIXEDSYS = 0x0008;
 
 // Static control styles.
 constexpr DWORD SS_LEFT = 0x0000;
+// Text too long for the control gives way to "…" in its middle.
+constexpr DWORD SS_PATHELLIPSIS = 0x8000;
 
 // Edit control styles.
 constexpr DWORD ES_LEFT = 0x0000;

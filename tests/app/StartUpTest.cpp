@@ -5,8 +5,10 @@
 
 #include "win32/Comctl32.h"
 
+#include <filesystem>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -17,10 +19,14 @@ constexpr int kMarginFields[] = {IDC_EDIT_TOP, IDC_EDIT_BOTTOM, IDC_EDIT_LEFT, I
 
 class StartUpTest : public AppTest {
  protected:
-  // The process's run: the entry point with driver acting as the user.
-  int RunProcess(const std::function<void(HeadlessDialog&)>& driver) {
+  // The process's run: the entry point with driver acting as the user,
+  // and the arguments after the program's name.
+  int RunProcess(const std::function<void(HeadlessDialog&)>& driver, std::vector<std::string> arguments = {}) {
     backend.SetModalDriver(driver);
-    return AfxWinMain();
+    arguments.insert(arguments.begin(), "vorlane");
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    return AfxWinMain(static_cast<int>(argv.size()), argv.data());
   }
 };
 
@@ -61,6 +67,33 @@ TEST_F(StartUpTest, TheStartUpPreparesTheFrameworkAndShowsTheDialogAsMainWindow)
   EXPECT_TRUE(app.m_bResourceSmartUpdate);
   EXPECT_EQ(std::u16string(app.m_pszAppName), u"vorlane");
   EXPECT_EQ(AfxGetMainWnd(), nullptr);
+}
+
+TEST_F(StartUpTest, FilesOnTheCommandLineAreTakenAsADropOfThemByTheirFullPaths) {
+  const std::filesystem::path here = std::filesystem::current_path();
+  const std::filesystem::path photo = ImagePath("a.BMP");
+  RunProcess(
+      [&](HeadlessDialog& window) {
+        EXPECT_EQ(window.Text(IDC_STATUS_TEXT), u"已选择3张图片");
+        EXPECT_TRUE(window.IsEnabled(IDC_BUTTON_TRIM));
+        EXPECT_EQ(window.FocusedControlId(), IDC_EDIT_TOP);
+        const auto* dialog = dynamic_cast<const CQuenbyDlg*>(AfxGetMainWnd());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(app_test::SelectionOf(*dialog), app_test::Wide({photo, here / "sub/c.Jpg", here / "-d.png"}));
+        window.PressEscape();
+      },
+      {photo.string(), "notes.txt", "sub/c.Jpg", "--", "-d.png"});
+}
+
+TEST_F(StartUpTest, OneFileOnTheCommandLineShowsItsNameAndItsPathAsTheTip) {
+  const std::filesystem::path photo = ImagePath("照片.png");
+  RunProcess(
+      [&](HeadlessDialog& window) {
+        EXPECT_EQ(window.Text(IDC_STATUS_TEXT), u"已选择图片：照片.png");
+        EXPECT_EQ(window.ToolTip(IDC_STATUS_TEXT), app_test::Wide(photo));
+        window.PressEscape();
+      },
+      {photo.string()});
 }
 
 struct EndingCase {

@@ -1,6 +1,9 @@
 // The application object, its name, resources and the entry point.
 #include "FrameworkFixture.h"
 
+#include "win32/PathText.h"
+
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -92,6 +95,40 @@ TEST_F(WinAppTest, IconsComeFromTheResources) {
   ProbeApp app;
   EXPECT_EQ(win32_port::IconResourceId(app.LoadIcon(mfc_test::kProbeIconId)), static_cast<int>(mfc_test::kProbeIconId));
   EXPECT_EQ(app.LoadIcon(mfc_test::kProbeIconId + 1), nullptr);
+}
+
+struct Parameter {
+  std::u16string text;
+  BOOL flag;
+  BOOL last;
+  bool operator==(const Parameter&) const = default;
+};
+
+class RecordingCommandLineInfo : public CCommandLineInfo {
+ public:
+  void ParseParam(LPCWSTR param, BOOL flag, BOOL last) override { parameters.push_back({param, flag, last}); }
+  std::vector<Parameter> parameters;
+};
+
+void PrintTo(const Parameter& parameter, std::ostream* out) {
+  *out << win32_port::WideToPathBytes(parameter.text) << (parameter.flag ? " (flag)" : "")
+       << (parameter.last ? " (last)" : "");
+}
+
+TEST_F(WinAppTest, TheCommandLineComesAsFlagsAndFileNamesInOrder) {
+  ProbeApp app;
+  std::vector<std::string> arguments = {"vorlane", "-x", "/home/a.png", "--", "-b.png", "--", "\xFF.png"};
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  AfxWinMain(static_cast<int>(argv.size()), argv.data());
+
+  RecordingCommandLineInfo info;
+  app.ParseCommandLine(info);
+  EXPECT_EQ(info.parameters, (std::vector<Parameter>{{u"x", TRUE, FALSE},
+                                                     {u"/home/a.png", FALSE, FALSE},
+                                                     {u"-b.png", FALSE, FALSE},
+                                                     {u"--", FALSE, FALSE},
+                                                     {u"\xDCFF.png", FALSE, TRUE}}));
 }
 
 TEST_F(WinAppTest, TheControlContainerRequestIsRecorded) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace ui_port {
 
@@ -95,6 +96,10 @@ LRESULT HeadlessBackend::DefaultProcedure(HWND window, UINT message, WPARAM wPar
   }
 }
 
+BOOL HeadlessBackend::PeekMessage(MSG* /*message*/, HWND /*window*/, UINT /*first*/, UINT /*last*/, UINT /*removal*/) {
+  return FALSE;
+}
+
 HWND HeadlessBackend::GetDlgItem(HWND dialog, int id) {
   HeadlessDialog* found = FindDialog(dialog);
   if (found == nullptr) return nullptr;
@@ -158,6 +163,17 @@ BOOL HeadlessBackend::GetClientRect(HWND window, RECT* rect) {
   if (found.window == nullptr || rect == nullptr) return FALSE;
   const RECT& place = found.window->rect;
   *rect = RECT{0, 0, place.right - place.left, place.bottom - place.top};
+  return TRUE;
+}
+
+BOOL HeadlessBackend::UpdateWindow(HWND window) { return Find(window).window != nullptr ? TRUE : FALSE; }
+
+HCURSOR HeadlessBackend::SetCursor(HCURSOR cursor) { return std::exchange(cursor_, cursor); }
+
+BOOL HeadlessBackend::SetToolTipText(HWND window, std::u16string_view text) {
+  const Found found = Find(window);
+  if (found.window == nullptr) return FALSE;
+  found.window->toolTip = std::u16string(text);
   return TRUE;
 }
 

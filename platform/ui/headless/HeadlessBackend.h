@@ -6,6 +6,10 @@
 // before it returns. A run whose driver leaves the dialog open (or that
 // has no driver) returns -1.
 //
+// Nothing waits in a queue here, so PeekMessageW never finds input, and
+// UpdateWindow has nothing to draw. The controls' tips are kept for tests
+// to read.
+//
 // Message boxes are recorded (owner, text, caption, style) and answered
 // with IDOK; in the PrintToStandardError mode each box's caption and text
 // are written to standard error as well.
@@ -56,6 +60,7 @@ class HeadlessBackend final : public WindowBackend {
   // win32_port::WindowSink
   LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
   LRESULT DefaultProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+  BOOL PeekMessage(MSG* message, HWND window, UINT first, UINT last, UINT removal) override;
   HWND GetDlgItem(HWND dialog, int id) override;
   int GetDlgCtrlID(HWND control) override;
   BOOL EnableWindow(HWND window, BOOL enable) override;
@@ -66,6 +71,9 @@ class HeadlessBackend final : public WindowBackend {
   HWND GetFocus() override;
   BOOL IsIconic(HWND window) override;
   BOOL GetClientRect(HWND window, RECT* rect) override;
+  BOOL UpdateWindow(HWND window) override;
+  HCURSOR SetCursor(HCURSOR cursor) override;
+  BOOL SetToolTipText(HWND window, std::u16string_view text) override;
   HDC BeginPaint(HWND window, PAINTSTRUCT* paint) override;
   BOOL EndPaint(HWND window, const PAINTSTRUCT* paint) override;
   BOOL DrawIcon(HDC dc, int x, int y, HICON icon) override;
@@ -85,6 +93,7 @@ class HeadlessBackend final : public WindowBackend {
   std::vector<std::unique_ptr<HeadlessDialog>> dialogs_;
   std::vector<RecordedMessageBox> boxes_;
   HWND focus_ = nullptr;
+  HCURSOR cursor_ = LoadCursorW(nullptr, IDC_ARROW);
 };
 
 }  // namespace ui_port

@@ -30,11 +30,15 @@ HeadlessDialog::HeadlessDialog(HeadlessBackend& backend, const DialogTemplate& d
       template_(dialogTemplate),
       owner_(owner),
       procedure_(procedure),
-      frame_{this, nullptr, std::u16string(dialogTemplate.caption), (dialogTemplate.style & WS_DISABLED) == 0,
-             RECT{0, 0, ToPixelsX(dialogTemplate.cx), ToPixelsY(dialogTemplate.cy)}} {
+      frame_{this,
+             nullptr,
+             std::u16string(dialogTemplate.caption),
+             (dialogTemplate.style & WS_DISABLED) == 0,
+             RECT{0, 0, ToPixelsX(dialogTemplate.cx), ToPixelsY(dialogTemplate.cy)},
+             {}} {
   for (const ControlTemplate& control : dialogTemplate.controls) {
-    controls_.push_back(std::make_unique<Window>(Window{this, &control, std::u16string(control.text),
-                                                        (control.style & WS_DISABLED) == 0, ControlRect(control)}));
+    controls_.push_back(std::make_unique<Window>(Window{
+        this, &control, std::u16string(control.text), (control.style & WS_DISABLED) == 0, ControlRect(control), {}}));
   }
 }
 
@@ -71,6 +75,11 @@ std::u16string HeadlessDialog::Title() const { return frame_.text; }
 std::u16string HeadlessDialog::Text(int id) const {
   const Window* control = FindControl(id);
   return control != nullptr ? control->text : std::u16string();
+}
+
+std::u16string HeadlessDialog::ToolTip(int id) const {
+  const Window* control = FindControl(id);
+  return control != nullptr ? control->toolTip : std::u16string();
 }
 
 bool HeadlessDialog::IsEnabled(int id) const {

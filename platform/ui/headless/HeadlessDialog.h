@@ -39,6 +39,7 @@ class HeadlessDialog {
   HWND Owner() const { return owner_; }
   std::u16string Title() const;
   std::u16string Text(int id) const;
+  std::u16string ToolTip(int id) const;
   bool IsEnabled(int id) const;
   int FocusedControlId() const;    // 0 when no control of this dialog has the focus
   HICON Icon(WPARAM which) const;  // ICON_BIG or ICON_SMALL
@@ -77,6 +78,7 @@ class HeadlessDialog {
     std::u16string text;
     bool enabled;
     RECT rect;  // in pixels, relative to the dialog's client area
+    std::u16string toolTip;
   };
 
   Window* FindControl(int id);

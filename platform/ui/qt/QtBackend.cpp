@@ -2,14 +2,19 @@
 
 #include "ui/qt/QtDialog.h"
 #include "ui/qt/QtText.h"
+#include "ui/qt/QueuedInput.h"
+#include "ui/qt/ScreenshotHook.h"
+#include "ui/qt/StartUpMessages.h"
 #include "win32/WindowMessages.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QMessageBox>
 #include <QPainter>
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 
 namespace ui_qt {
 
@@ -38,17 +43,29 @@ class RunningDialog {
   std::vector<std::unique_ptr<QtDialog>>& retired_;
 };
 
+// The cursor Qt shows for a cursor of SetCursor.
+Qt::CursorShape ShapeOf(HCURSOR cursor) {
+  if (cursor == nullptr) return Qt::BlankCursor;
+  return cursor == LoadCursorW(nullptr, IDC_WAIT) ? Qt::WaitCursor : Qt::ArrowCursor;
+}
+
 }  // namespace
 
-QtBackend::QtBackend(int& argc, char** argv) : lastHandle_(kFirstHandle) {
+QtBackend::QtBackend(int& argc, char** argv, ui_port::NoWindowSystemHandler onNoWindowSystem)
+    : lastHandle_(kFirstHandle), cursor_(LoadCursorW(nullptr, IDC_ARROW)) {
   if (QApplication::instance() == nullptr) {
-    ownApplication_ = std::make_unique<QApplication>(argc, argv);
+    {
+      const StartUpMessages startUp(onNoWindowSystem);
+      ownApplication_ = std::make_unique<QApplication>(argc, argv);
+    }
     // Dialogs end through EndModal, never by Qt quitting.
     QApplication::setQuitOnLastWindowClosed(false);
   }
 }
 
-QtBackend::~QtBackend() = default;
+QtBackend::~QtBackend() {
+  if (cursorOverrides_) QGuiApplication::restoreOverrideCursor();
+}
 
 HWND QtBackend::NewHandle() { return reinterpret_cast<HWND>(++lastHandle_); }
 
@@ -127,6 +144,18 @@ void QtBackend::EraseWithBackground(HDC dc) {
   if (found == paintContexts_.end() || found->second->painter == nullptr) return;
   const QWidget* widget = WidgetOf(found->second->window);
   if (widget != nullptr) found->second->painter->fillRect(widget->rect(), widget->palette().window());
+}
+
+HWND QtBackend::InputAddressee(QObject& receiver, const QEvent& event) const {
+  for (const auto& [handle, dialog] : dialogs_) {
+    if (const HWND window = dialog->InputAddressee(receiver, event); window != nullptr) return window;
+  }
+  return nullptr;
+}
+
+BOOL QtBackend::PeekMessage(MSG* message, HWND window, UINT first, UINT last, UINT removal) {
+  QueuedInput queued([this](QObject& receiver, const QEvent& event) { return InputAddressee(receiver, event); });
+  return queued.Peek(message, window, first, last, (removal & PM_REMOVE) != 0) ? TRUE : FALSE;
 }
 
 HWND QtBackend::GetDlgItem(HWND dialog, int id) {
@@ -208,6 +237,31 @@ BOOL QtBackend::GetClientRect(HWND window, RECT* rect) {
   return TRUE;
 }
 
+BOOL QtBackend::UpdateWindow(HWND window) {
+  QWidget* widget = WidgetOf(window);
+  if (widget == nullptr) return FALSE;
+  widget->repaint();
+  GrabRepaintWhileBusy(*widget->window());
+  return TRUE;
+}
+
+HCURSOR QtBackend::SetCursor(HCURSOR cursor) {
+  const HCURSOR previous = std::exchange(cursor_, cursor);
+  if (cursorOverrides_) QGuiApplication::restoreOverrideCursor();
+  // The arrow is what every window shows when nothing is set: each control
+  // then shows its own cursor again.
+  cursorOverrides_ = cursor != LoadCursorW(nullptr, IDC_ARROW);
+  if (cursorOverrides_) QGuiApplication::setOverrideCursor(QCursor(ShapeOf(cursor)));
+  return previous;
+}
+
+BOOL QtBackend::SetToolTipText(HWND window, std::u16string_view text) {
+  QWidget* widget = WidgetOf(window);
+  if (widget == nullptr) return FALSE;
+  widget->setToolTip(PlainToolTip(text));
+  return TRUE;
+}
+
 HDC QtBackend::BeginPaint(HWND window, PAINTSTRUCT* paint) {
   QtDialog* dialog = DialogOf(window);
   if (dialog == nullptr || paint == nullptr) return nullptr;
@@ -255,8 +309,8 @@ int QtBackend::ShowMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT /*
 
 namespace ui_port {
 
-std::unique_ptr<WindowBackend> CreateQtBackend(int& argc, char** argv) {
-  return std::make_unique<ui_qt::QtBackend>(argc, argv);
+std::unique_ptr<WindowBackend> CreateQtBackend(int& argc, char** argv, NoWindowSystemHandler onNoWindowSystem) {
+  return std::make_unique<ui_qt::QtBackend>(argc, argv, onNoWindowSystem);
 }
 
 }  // namespace ui_port

@@ -12,6 +12,8 @@
 #include <vector>
 
 class QApplication;
+class QEvent;
+class QObject;
 class QPainter;
 class QWidget;
 
@@ -22,8 +24,9 @@ class QtDialog;
 class QtBackend final : public ui_port::WindowBackend {
  public:
   // Uses the running Qt application if there is one, else makes its own
-  // from argc and argv, which must outlive the back end.
-  QtBackend(int& argc, char** argv);
+  // from argc and argv, which must outlive the back end; onNoWindowSystem
+  // is called if it finds no window system.
+  QtBackend(int& argc, char** argv, ui_port::NoWindowSystemHandler onNoWindowSystem = nullptr);
   ~QtBackend() override;
   QtBackend(const QtBackend&) = delete;
   QtBackend& operator=(const QtBackend&) = delete;
@@ -39,6 +42,7 @@ class QtBackend final : public ui_port::WindowBackend {
 
   LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
   LRESULT DefaultProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+  BOOL PeekMessage(MSG* message, HWND window, UINT first, UINT last, UINT removal) override;
   HWND GetDlgItem(HWND dialog, int id) override;
   int GetDlgCtrlID(HWND control) override;
   BOOL EnableWindow(HWND window, BOOL enable) override;
@@ -49,6 +53,9 @@ class QtBackend final : public ui_port::WindowBackend {
   HWND GetFocus() override;
   BOOL IsIconic(HWND window) override;
   BOOL GetClientRect(HWND window, RECT* rect) override;
+  BOOL UpdateWindow(HWND window) override;
+  HCURSOR SetCursor(HCURSOR cursor) override;
+  BOOL SetToolTipText(HWND window, std::u16string_view text) override;
   HDC BeginPaint(HWND window, PAINTSTRUCT* paint) override;
   BOOL EndPaint(HWND window, const PAINTSTRUCT* paint) override;
   BOOL DrawIcon(HDC dc, int x, int y, HICON icon) override;
@@ -65,6 +72,8 @@ class QtBackend final : public ui_port::WindowBackend {
   };
 
   QtDialog* DialogOf(HWND window) const;
+  // The window of ours a keyboard, mouse or drag event is for, or null.
+  HWND InputAddressee(QObject& receiver, const QEvent& event) const;
   HWND NewHandle();
   void EraseWithBackground(HDC dc);
 
@@ -77,6 +86,9 @@ class QtBackend final : public ui_port::WindowBackend {
   std::map<HWND, QtDialog*> windows_;      // every dialog and control handle
   std::vector<QtDialog*> runningDialogs_;  // innermost last
   std::map<HDC, std::unique_ptr<PaintContext>> paintContexts_;
+  HCURSOR cursor_;
+  // Whether cursor_ is shown over every window, in place of their own.
+  bool cursorOverrides_ = false;
 };
 
 }  // namespace ui_qt

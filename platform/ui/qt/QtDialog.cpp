@@ -2,6 +2,7 @@
 
 #include "ui/qt/DialogFont.h"
 #include "ui/qt/DigitsOnlyLineEdit.h"
+#include "ui/qt/ElidedLabel.h"
 #include "ui/qt/IconResources.h"
 #include "ui/qt/QtText.h"
 #include "ui/qt/ScreenshotHook.h"
@@ -15,6 +16,7 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
@@ -30,7 +32,7 @@ using ui_port::ControlClass;
 bool Has(DWORD styles, DWORD style) { return (styles & style) == style; }
 
 QLabel* CreateLabel(const ui_port::ControlTemplate& control, QWidget* parent) {
-  auto* label = new QLabel(parent);
+  QLabel* label = Has(control.style, SS_PATHELLIPSIS) ? new ElidedLabel(parent) : new QLabel(parent);
   label->setTextFormat(Qt::PlainText);  // file names are shown, never interpreted
   label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   if (Has(control.exStyle, WS_EX_CLIENTEDGE)) label->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
@@ -142,6 +144,27 @@ HWND QtDialog::HandleOf(const QWidget* widget) const {
   const auto found = std::find_if(controls_.begin(), controls_.end(),
                                   [widget](const Control& control) { return control.widget == widget; });
   return found != controls_.end() ? found->handle : nullptr;
+}
+
+HWND QtDialog::InputAddressee(QObject& receiver, const QEvent& event) const {
+  const QWidget* widget = qobject_cast<const QWidget*>(&receiver);
+  if (widget == nullptr) {
+    // Input from the window system reaches the native window first; it
+    // is for the control under the mouse, or the one with the focus.
+    const QWindow* native = qobject_cast<const QWindow*>(&receiver);
+    if (native == nullptr || native != window_->windowHandle()) return nullptr;
+    if (event.isSinglePointEvent()) {
+      widget = window_->childAt(static_cast<const QSinglePointEvent&>(event).position().toPoint());
+    } else if (event.type() == QEvent::KeyPress || event.type() == QEvent::KeyRelease) {
+      widget = window_->focusWidget();
+    }
+  } else if (widget->window() != window_.get()) {
+    return nullptr;
+  }
+  for (; widget != nullptr; widget = widget->parentWidget()) {
+    if (const HWND window = HandleOf(widget); window != nullptr) return window;
+  }
+  return handle_;
 }
 
 LRESULT QtDialog::SendToProcedure(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
+class QEvent;
 class QEventLoop;
+class QObject;
 class QPainter;
 
 namespace ui_qt {
@@ -48,6 +50,9 @@ class QtDialog final : private DialogInput {
   int ControlId(HWND window) const;
   // The handle of the dialog's window or control that is widget; null if none.
   HWND HandleOf(const QWidget* widget) const;
+  // The window of this dialog (itself or a control) that a keyboard, mouse
+  // or drag event on its way to receiver is for; null when it is for none.
+  HWND InputAddressee(QObject& receiver, const QEvent& event) const;
 
   LRESULT SendToProcedure(UINT message, WPARAM wParam, LPARAM lParam);
   // WM_SETICON: sets the big or the small icon, returns the previous one.

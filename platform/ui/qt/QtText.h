@@ -14,6 +14,13 @@ inline QString ToQString(std::u16string_view text) {
   return QStringView(text.data(), static_cast<qsizetype>(text.size())).toString();
 }
 
+// A tool tip that Qt shows as the text it is, on one line, never as markup
+// (a file may be named "<b>.png").
+inline QString PlainToolTip(std::u16string_view text) {
+  if (text.empty()) return QString();
+  return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(ToQString(text).toHtmlEscaped());
+}
+
 inline std::u16string ToU16String(const QString& text) {
   return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
 }

@@ -9,6 +9,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTimer>
 
 namespace ui_qt {
@@ -16,6 +17,10 @@ namespace ui_qt {
 namespace {
 
 constexpr int kSettleMilliseconds = 500;
+
+// Where repaints are grabbed while the hook's click is handled; empty
+// otherwise.
+QString busyFolder;
 
 QByteArray UriListOf(const QByteArray& pathLines) {
   QByteArray uriList;
@@ -38,8 +43,18 @@ void DropFiles(DialogWindow& window, const QByteArray& pathLines) {
   QCoreApplication::sendEvent(&window, &drop);
 }
 
-void Grab(DialogWindow& window, const QString& folder, const QString& name) {
+void Grab(QWidget& window, const QString& folder, const QString& name) {
   window.grab().save(QDir(folder).filePath(name), "PNG");
+}
+
+void ClickFirstButton(DialogWindow& window, const QString& folder) {
+  for (QPushButton* button : window.findChildren<QPushButton*>()) {
+    if (!button->isEnabled()) continue;
+    busyFolder = folder;
+    button->click();
+    busyFolder.clear();
+    return;
+  }
 }
 
 }  // namespace
@@ -48,14 +63,20 @@ void ScheduleScreenshots(DialogWindow& window) {
   const QString folder = qEnvironmentVariable("VORLANE_SCREENSHOT_DIR");
   if (folder.isEmpty()) return;
   const QByteArray dropped = qgetenv("VORLANE_SCREENSHOT_DROP");
-  QTimer::singleShot(kSettleMilliseconds, &window, [&window, folder, dropped] {
+  const bool trim = qEnvironmentVariableIsSet("VORLANE_SCREENSHOT_TRIM");
+  QTimer::singleShot(kSettleMilliseconds, &window, [&window, folder, dropped, trim] {
     Grab(window, folder, QStringLiteral("vorlane-start.png"));
     if (!dropped.isEmpty()) {
       DropFiles(window, dropped);
       Grab(window, folder, QStringLiteral("vorlane-drop.png"));
     }
+    if (trim) ClickFirstButton(window, folder);
     window.close();
   });
+}
+
+void GrabRepaintWhileBusy(QWidget& window) {
+  if (!busyFolder.isEmpty()) Grab(window, busyFolder, QStringLiteral("vorlane-busy.png"));
 }
 
 }  // namespace ui_qt

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFontMetrics>
@@ -113,6 +114,24 @@ class RecordingProcedure final : public win32_port::WindowProcedure {
  private:
   ui_qt::QtBackend& backend_;
 };
+
+// Counts the paint events of widget for as long as it lives.
+std::unique_ptr<QObject> PaintCounter(QWidget& widget, int& count) {
+  class Counter final : public QObject {
+   public:
+    explicit Counter(int& count) : count_(count) {}
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++count_;
+      return false;
+    }
+
+   private:
+    int& count_;
+  };
+  auto counter = std::make_unique<Counter>(count);
+  widget.installEventFilter(counter.get());
+  return counter;
+}
 
 std::unique_ptr<QMimeData> UriListData(const QByteArray& uriList) {
   auto data = std::make_unique<QMimeData>();
@@ -326,6 +345,75 @@ TEST_F(QtBackendTest, InputAfterTheEndIsDropped) {
   });
   EXPECT_EQ(backend.RunModal(dialog), IDCANCEL);
   EXPECT_EQ(procedure.messages.size(), 1u);
+}
+
+// Input that comes while a handler runs: posted to Qt's queue, as the window
+// system's events wait for the busy thread.
+void PostClick(QWidget& widget) {
+  const QPointF centre = QRectF(widget.rect()).center();
+  for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QCoreApplication::postEvent(
+        &widget, new QMouseEvent(type, centre, widget.mapToGlobal(centre), Qt::LeftButton,
+                                 type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier));
+  }
+}
+
+void PostKey(QWidget& widget, Qt::Key key, const QString& text) {
+  for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+    QCoreApplication::postEvent(&widget, new QKeyEvent(type, key, Qt::NoModifier, text));
+  }
+}
+
+TEST_F(QtBackendTest, PeekMessageTakesWaitingInputInOrderAndWhatItLeavesIsDeliveredLater) {
+  std::vector<MSG> peeked;
+  procedure.onCommand = [&](int id) {
+    if (id != kOtherButton) return;
+    PostKey(*Control<QLineEdit>(kFree), Qt::Key_7, "7");
+    PostClick(*Control<QPushButton>(kButton));
+    MSG message{};
+    ASSERT_TRUE(PeekMessageW(&message, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE));
+    EXPECT_EQ(message.message, WM_KEYDOWN) << "looking leaves it waiting";
+    while (PeekMessageW(&message, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) peeked.push_back(message);
+    EXPECT_FALSE(PeekMessageW(&message, Item(kStatus), 0, 0, PM_NOREMOVE)) << "nothing for the label";
+    ASSERT_TRUE(PeekMessageW(&message, Item(kButton), 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(message.message, WM_LBUTTONDOWN);
+  };
+  WhenRunning([this] {
+    QTest::mouseClick(Control<QPushButton>(kOtherButton), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QTest::keyClick(Window(), Qt::Key_Escape);
+  });
+  EXPECT_EQ(backend.RunModal(dialog), IDCANCEL);
+
+  ASSERT_EQ(peeked.size(), 2u);
+  EXPECT_EQ(peeked[0].message, WM_KEYDOWN);
+  EXPECT_EQ(peeked[1].message, WM_KEYUP);
+  EXPECT_EQ(peeked[0].hwnd, Item(kFree));
+  EXPECT_EQ(Control<QLineEdit>(kFree)->text(), "") << "the keys taken never arrive";
+  ASSERT_EQ(procedure.Commands().size(), 3u) << "the click left waiting arrives after the handler";
+  EXPECT_EQ(procedure.Commands()[1].wParam, MAKEWPARAM(kButton, BN_CLICKED));
+}
+
+TEST_F(QtBackendTest, UpdateWindowPaintsAtOnceAndTheWaitCursorShowsOverEveryControl) {
+  int statusPaints = 0;
+  const std::unique_ptr<QObject> counter = PaintCounter(*Control<QLabel>(kStatus), statusPaints);
+  WhenRunning([&] {
+    QCoreApplication::processEvents();
+    const int before = statusPaints;
+    SetWindowTextW(Item(kStatus), u"changed");
+    EXPECT_EQ(statusPaints, before) << "not before the loop runs";
+    EXPECT_TRUE(UpdateWindow(Item(kStatus)));
+    EXPECT_EQ(statusPaints, before + 1);
+
+    const HCURSOR arrow = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    EXPECT_EQ(arrow, LoadCursorW(nullptr, IDC_ARROW));
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    EXPECT_EQ(SetCursor(arrow), LoadCursorW(nullptr, IDC_WAIT));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "each control shows its own cursor again";
+    QTest::keyClick(Window(), Qt::Key_Escape);
+  });
+  backend.RunModal(dialog);
 }
 
 TEST_F(QtBackendTest, AnEndBeforeTheRunReturnsAtOnceWithoutShowing) {

@@ -8,9 +8,11 @@
 #include "support/ScopedModuleResources.h"
 #include "support/ScopedWin32Seams.h"
 #include "support/TempDir.h"
+#include "ui/qt/ElidedLabel.h"
 #include "ui/qt/QtBackend.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
@@ -19,11 +21,15 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBoundaryFinder>
+#include <QTextDocumentFragment>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -98,6 +104,10 @@ class QtQuenbyDialogTest : public testing::Test {
   }
 
   QString StatusText(const CQuenbyDlg& dialog) const { return Control<QLabel>(dialog, IDC_STATUS_TEXT)->text(); }
+  // The text of the status line's tip, as it is shown.
+  QString StatusTip(const CQuenbyDlg& dialog) const {
+    return QTextDocumentFragment::fromHtml(Control<QLabel>(dialog, IDC_STATUS_TEXT)->toolTip()).toPlainText();
+  }
 
   test_support::TempDir temp;
   test_support::ScopedModuleFileName executable{test_support::Wide(temp / "vorlane")};
@@ -192,6 +202,7 @@ TEST_F(QtQuenbyDialogTest, AFailedTrimShowsAModalBoxOwnedByTheDialogThatCanBeClo
       EXPECT_EQ(box->buttons().size(), 1);
       EXPECT_FALSE(box->text().isEmpty());
       EXPECT_FALSE(Control<QPushButton>(dialog, IDC_BUTTON_TRIM)->isEnabled()) << "busy while the box shows";
+      EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the box has the usual cursor";
       QTest::mouseClick(box->buttons().front(), Qt::LeftButton);
     });
     QTest::mouseClick(Control<QPushButton>(dialog, IDC_BUTTON_TRIM), Qt::LeftButton);
@@ -201,6 +212,215 @@ TEST_F(QtQuenbyDialogTest, AFailedTrimShowsAModalBoxOwnedByTheDialogThatCanBeClo
   });
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
   EXPECT_TRUE(boxSeen);
+}
+
+// What the window looked like each time the status line or the trim
+// button was painted.
+struct Painted {
+  QString status;
+  bool buttonEnabled;
+  bool waitCursor;
+};
+
+class PaintRecorder final : public QObject {
+ public:
+  PaintRecorder(QLabel& status, QPushButton& button, std::function<void(const Painted&)> onPaint = {})
+      : status_(status), button_(button), onPaint_(std::move(onPaint)) {
+    status.installEventFilter(this);
+    button.installEventFilter(this);
+  }
+
+  // What was painted under the wait cursor, in order.
+  std::vector<Painted> WhileWaiting() const {
+    std::vector<Painted> waiting;
+    std::copy_if(paints_.begin(), paints_.end(), std::back_inserter(waiting),
+                 [](const Painted& paint) { return paint.waitCursor; });
+    return waiting;
+  }
+  // Whether the button was painted greyed before the wait began.
+  bool GreyedAtOnce() const {
+    const auto waitBegins = std::find_if(paints_.begin(), paints_.end(), [](const Painted& p) { return p.waitCursor; });
+    return std::any_of(paints_.begin(), waitBegins, [](const Painted& paint) { return !paint.buttonEnabled; });
+  }
+
+ protected:
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      const QCursor* cursor = QGuiApplication::overrideCursor();
+      paints_.push_back({status_.text(), button_.isEnabled(), cursor != nullptr && cursor->shape() == Qt::WaitCursor});
+      if (onPaint_) onPaint_(paints_.back());
+    }
+    return false;
+  }
+
+ private:
+  QLabel& status_;
+  QPushButton& button_;
+  std::function<void(const Painted&)> onPaint_;
+  std::vector<Painted> paints_;
+};
+
+TEST_F(QtQuenbyDialogTest, WhileATrimRunsTheButtonIsGreyedTheCursorWaitsAndTheStatusShowsEachFile) {
+  std::vector<std::filesystem::path> files;
+  for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) {
+    files.push_back(temp / name);
+    test_support::WriteFileBytes(files.back(), GreyBmp(6, 4));
+  }
+  CQuenbyDlg dialog;
+  WhenRunning([&] {
+    ui_qt_test::WaitUntilActive(Window(dialog));
+    Drop(dialog, files);
+    EXPECT_EQ(StatusTip(dialog), "") << "no one path to show";
+    const PaintRecorder recorder(*Control<QLabel>(dialog, IDC_STATUS_TEXT),
+                                 *Control<QPushButton>(dialog, IDC_BUTTON_TRIM));
+    QTest::mouseClick(Control<QPushButton>(dialog, IDC_BUTTON_TRIM), Qt::LeftButton);
+
+    EXPECT_TRUE(recorder.GreyedAtOnce());
+    const std::vector<Painted> progress = recorder.WhileWaiting();
+    EXPECT_EQ(progress.size(), files.size());
+    for (std::size_t i = 0; i < std::min(progress.size(), files.size()); ++i) {
+      const std::string expected = "正在裁剪 " + std::to_string(i + 1) + "/3：" + files[i].filename().string();
+      EXPECT_EQ(progress[i].status, QString::fromStdString(expected));
+      EXPECT_FALSE(progress[i].buttonEnabled) << i;
+    }
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(StatusText(dialog), QString::fromUtf8("已选择3张图片"));
+    EXPECT_TRUE(Control<QPushButton>(dialog, IDC_BUTTON_TRIM)->isEnabled());
+    QTest::keyClick(Window(dialog), Qt::Key_Escape);
+  });
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+}
+
+// Input that the user gave while the trim ran, as it waits in Qt's queue
+// for the busy dialog.
+struct WaitingInputCase {
+  const char* name;
+  std::function<void(QWidget& window, QWidget& topField, QPushButton& trimButton)> post;
+};
+
+void PrintTo(const WaitingInputCase& input, std::ostream* out) { *out << input.name; }
+
+void PostMouseClick(QObject& receiver, QPointF at, QPointF global) {
+  QCoreApplication::postEvent(
+      &receiver, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+  QCoreApplication::postEvent(
+      &receiver, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+}
+
+void PostKeyPress(QObject& receiver, Qt::Key key, const QString& text) {
+  QCoreApplication::postEvent(&receiver, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+  QCoreApplication::postEvent(&receiver, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+}
+
+class QtQuenbyDialogBusyTest : public QtQuenbyDialogTest, public testing::WithParamInterface<WaitingInputCase> {};
+
+TEST_P(QtQuenbyDialogBusyTest, InputThatCameDuringATrimIsDroppedNotReplayed) {
+  const std::filesystem::path file = temp / "a.bmp";
+  test_support::WriteFileBytes(file, GreyBmp(10, 8));
+  CQuenbyDlg dialog;
+  WhenRunning([&] {
+    ui_qt_test::WaitUntilActive(Window(dialog));
+    Drop(dialog, {file});
+    QLineEdit* top = Control<QLineEdit>(dialog, IDC_EDIT_TOP);
+    auto* button = Control<QPushButton>(dialog, IDC_BUTTON_TRIM);
+    QTest::keyClicks(top, "1");
+    bool posted = false;
+    const PaintRecorder recorder(*Control<QLabel>(dialog, IDC_STATUS_TEXT), *button, [&](const Painted& paint) {
+      if (posted || !paint.status.startsWith(QString::fromUtf8("正在裁剪"))) return;
+      posted = true;
+      GetParam().post(*Window(dialog), *top, *button);
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(posted);
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(BmpSize(test_support::ReadFileBytes(file)), QSize(10, 7)) << "trimmed once";
+    EXPECT_EQ(top->text(), "1");
+    QTest::keyClick(Window(dialog), Qt::Key_Escape);
+  });
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL) << "the dialog was still open";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, QtQuenbyDialogBusyTest,
+    testing::Values(WaitingInputCase{"ClickOnTheTrimButton",
+                                     [](QWidget&, QWidget&, QPushButton& button) {
+                                       const QPointF centre = QRectF(button.rect()).center();
+                                       PostMouseClick(button, centre, button.mapToGlobal(centre));
+                                     }},
+                    WaitingInputCase{"ClickThatTheWindowSystemGaveTheWindow",
+                                     [](QWidget& window, QWidget&, QPushButton& button) {
+                                       const QPointF centre = QRectF(button.geometry()).center();
+                                       PostMouseClick(*window.windowHandle(), centre, window.mapToGlobal(centre));
+                                     }},
+                    WaitingInputCase{"DigitTypedIntoAField",
+                                     [](QWidget&, QWidget& top, QPushButton&) { PostKeyPress(top, Qt::Key_5, "5"); }},
+                    WaitingInputCase{"Enter", [](QWidget& window, QWidget&,
+                                                 QPushButton&) { PostKeyPress(window, Qt::Key_Return, "\r"); }}),
+    [](const testing::TestParamInfo<WaitingInputCase>& info) { return std::string(info.param.name); });
+
+struct LongName {
+  const char* name;
+  std::string bytes;
+};
+
+void PrintTo(const LongName& name, std::ostream* out) { *out << name.name; }
+
+std::string Repeated(const std::string& text, int times) {
+  std::string repeated;
+  for (int i = 0; i < times; ++i) repeated += text;
+  return repeated;
+}
+
+class QtQuenbyDialogLongNameTest : public QtQuenbyDialogTest, public testing::WithParamInterface<LongName> {};
+
+TEST_P(QtQuenbyDialogLongNameTest, TheStatusLineCutsTheMiddleBetweenCharactersAndItsTipShowsTheWholePath) {
+  const std::filesystem::path file = temp / GetParam().bytes;
+  CQuenbyDlg dialog;
+  WhenRunning([&] {
+    Drop(dialog, {file});
+    auto* status = qobject_cast<ui_qt::ElidedLabel*>(Control<QLabel>(dialog, IDC_STATUS_TEXT));
+    ASSERT_NE(status, nullptr);
+    const QString whole = QString::fromUtf8("已选择图片：") + QString::fromStdString(GetParam().bytes);
+    EXPECT_EQ(status->text(), whole) << "the text stays whole";
+    EXPECT_EQ(StatusTip(dialog), QString::fromStdString(file.string()));
+
+    const QString shown = status->ShownText();
+    EXPECT_LE(status->fontMetrics().horizontalAdvance(shown), status->TextArea().width());
+    const qsizetype mark = shown.indexOf(QChar(0x2026));
+    ASSERT_GT(mark, 0) << shown.toStdString();
+    const QString head = shown.left(mark);
+    const QString tail = shown.mid(mark + 1);
+    EXPECT_TRUE(whole.startsWith(head));
+    EXPECT_TRUE(whole.endsWith(tail));
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, whole);
+    characters.setPosition(head.size());
+    EXPECT_TRUE(characters.isAtBoundary()) << head.toStdString();
+    characters.setPosition(whole.size() - tail.size());
+    EXPECT_TRUE(characters.isAtBoundary()) << tail.toStdString();
+    QTest::keyClick(Window(dialog), Qt::Key_Escape);
+  });
+  dialog.DoModal();
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, QtQuenbyDialogLongNameTest,
+                         testing::Values(LongName{"Ascii", "holiday-" + Repeated("photograph-", 12) + "0001.png"},
+                                         LongName{"SurrogatePairs",
+                                                  "smile-" + Repeated("\xF0\x9F\x98\x80", 60) + "-end.png"},
+                                         LongName{"Accents", "cafe-" + Repeated("e\xCC\x81", 80) + "-end.png"},
+                                         LongName{"Markup", "<b>bold<br>-" + Repeated("&amp;-", 30) + "x.png"}),
+                         [](const testing::TestParamInfo<LongName>& info) { return std::string(info.param.name); });
+
+TEST_F(QtQuenbyDialogTest, AShortNameIsShownWhole) {
+  CQuenbyDlg dialog;
+  WhenRunning([&] {
+    Drop(dialog, {temp / "a.png"});
+    const auto* status = qobject_cast<ui_qt::ElidedLabel*>(Control<QLabel>(dialog, IDC_STATUS_TEXT));
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->ShownText(), QString::fromUtf8("已选择图片：a.png"));
+    QTest::keyClick(Window(dialog), Qt::Key_Escape);
+  });
+  dialog.DoModal();
 }
 
 struct EndingCase {

@@ -1,0 +1,23 @@
+# The Debian package (make deb, CPack's DEB generator): what cmake --install
+# puts under /usr, with the README, as vorlane_<version>_<arch>.deb. The
+# libraries it depends on are found by dpkg-shlibdeps from the programs.
+include(GNUInstallDirs)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vorlane)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME vorlane)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "Vorlane maintainers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "trims fixed margins off images, in place")
+set(CPACK_PACKAGE_DESCRIPTION "Drop BMP, GIF, PNG and JPEG files on a small dialog, type how many pixels
+to cut from each side and press the trim button: every image is cut to
+the rectangle inside the margins and saved back over its own file.
+vorlane-trim does the same on the command line.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The dialog's texts are Chinese: without a CJK font they show as boxes.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk | fonts-wqy-microhei | fonts-wqy-zenhei")
+include(CPack)

@@ -1,0 +1,3 @@
+#include "mfc/CommandLineInfo.h"
+
+void CCommandLineInfo::ParseParam(LPCWSTR /*param*/, BOOL /*flag*/, BOOL /*last*/) {}
