@@ -2,9 +2,9 @@
 //
 // Rows run top to bottom with a positive stride, each row padded to 4
 // bytes. The bitmap owns its pixel memory, zeroed at creation, its palette
-// and its property items (the metadata its file carried). Sizes are checked against the engine's memory cap before any
-// pixel memory exists, so a crafted image header cannot take the machine's
-// memory.
+// and its property items (the metadata its file carried). Sizes are
+// checked against the engine's memory cap before any pixel memory exists,
+// so a crafted image header cannot take the machine's memory.
 #pragma once
 
 #include "gdiplus/GdiplusTypes.h"

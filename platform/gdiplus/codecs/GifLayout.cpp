@@ -16,6 +16,9 @@ constexpr BYTE kHasColourTable = 0x80;
 constexpr BYTE kInterlaced = 0x40;
 constexpr unsigned kSmallestCodeSize = 2;
 constexpr unsigned kLargestCodeSize = 8;
+// Comments and application extensions kept of one file: a crafted file of
+// millions of tiny ones must not take memory by the gigabyte.
+constexpr std::size_t kMaxKeptExtensions = 1024;
 
 struct GraphicControl {
   bool hasTransparency = false;
@@ -56,7 +59,8 @@ Refusal ReadScreen(ByteReader& reader, GifLayout& layout) {
 }
 
 // An extension block; a graphic control extension sets the next frame's
-// transparency, comments and application extensions are kept.
+// transparency, comments and application extensions that hold data are
+// kept.
 Refusal ReadExtension(ByteReader& reader, bool afterImage, GraphicControl& control, GifLayout& layout) {
   const auto label = reader.U8();
   if (!label) return Refusal::TruncatedData;
@@ -67,8 +71,10 @@ Refusal ReadExtension(ByteReader& reader, bool afterImage, GraphicControl& contr
     control.hasTransparency = (data[0] & 0x01) != 0;
     control.transparentIndex = data[3];
   }
-  if (*label == kCommentLabel || *label == kApplicationLabel) {
-    layout.extensions.push_back(KeptExtension{*label, afterImage, start, reader.Position() - start});
+  const std::size_t size = reader.Position() - start;
+  const bool kept = *label == kCommentLabel || *label == kApplicationLabel;
+  if (kept && !data.empty() && layout.extensions.size() < kMaxKeptExtensions) {
+    layout.extensions.push_back(KeptExtension{*label, afterImage, start, size});
   }
   return Refusal::None;
 }

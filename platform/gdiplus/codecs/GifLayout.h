@@ -45,7 +45,7 @@ struct GifLayout {
   bool hasTransparency = false;
   unsigned transparentIndex = 0;
 
-  std::vector<KeptExtension> extensions;  // in file order
+  std::vector<KeptExtension> extensions;  // in file order, the first 1024
 };
 
 // None and layout filled for a well-formed file of exactly one frame with a

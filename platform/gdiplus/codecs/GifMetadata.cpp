@@ -10,18 +10,23 @@ namespace {
 
 constexpr std::size_t kMaxSubBlock = 255;
 
-// The sub-blocks of a chain, up to its terminator or to the first that runs
-// past the end.
-std::vector<FileBytes> SubBlocks(FileBytes chain) {
-  std::vector<FileBytes> blocks;
-  ByteReader reader(chain);
-  while (const auto size = reader.U8()) {
-    const auto data = *size == 0 ? std::nullopt : reader.Take(*size);
-    if (!data) break;
-    blocks.push_back(*data);
+// The sub-blocks of a chain, one at a time, up to its terminator or to the
+// first that runs past the end.
+class SubBlockReader {
+ public:
+  explicit SubBlockReader(FileBytes chain) : reader_(chain) {}
+
+  bool Next(FileBytes& block) {
+    const auto size = reader_.U8();
+    const auto data = size && *size != 0 ? reader_.Take(*size) : std::nullopt;
+    if (!data) return false;
+    block = *data;
+    return true;
   }
-  return blocks;
-}
+
+ private:
+  ByteReader reader_;
+};
 
 bool PutComment(GifFileType* file, FileBytes text) {
   if (EGifPutExtensionLeader(file, COMMENT_EXT_FUNC_CODE) != GIF_OK) return false;
@@ -35,7 +40,8 @@ bool PutComment(GifFileType* file, FileBytes text) {
 
 bool PutApplication(GifFileType* file, FileBytes chain) {
   if (EGifPutExtensionLeader(file, APPLICATION_EXT_FUNC_CODE) != GIF_OK) return false;
-  for (const FileBytes block : SubBlocks(chain)) {
+  SubBlockReader blocks(chain);
+  for (FileBytes block; blocks.Next(block);) {
     if (EGifPutExtensionBlock(file, static_cast<int>(block.size()), block.data()) != GIF_OK) return false;
   }
   return EGifPutExtensionTrailer(file) == GIF_OK;
@@ -50,7 +56,8 @@ void ReadGifMetadata(FileBytes file, const GifLayout& layout, PropertyItems& ite
     const FileBytes chain = file.subspan(extension.offset, extension.size);  // the layout placed it inside the file
     if (extension.label == kCommentLabel) {
       std::vector<BYTE> text;
-      for (const FileBytes block : SubBlocks(chain)) text.insert(text.end(), block.begin(), block.end());
+      SubBlockReader blocks(chain);
+      for (FileBytes block; blocks.Next(block);) text.insert(text.end(), block.begin(), block.end());
       if (!text.empty()) AppendListEntry(comments, {text});
     } else {
       const BYTE place = extension.afterImage ? 1 : 0;
@@ -62,17 +69,20 @@ void ReadGifMetadata(FileBytes file, const GifLayout& layout, PropertyItems& ite
 }
 
 bool HasGifExtensions(const PropertyItems& items) {
-  return !ListEntries(BytesOf(items, PropertyTagComments)).empty() ||
-         !ListEntries(BytesOf(items, PropertyTagGifApplicationExtensions)).empty();
+  std::span<const BYTE> entry;
+  return ListReader(BytesOf(items, PropertyTagComments)).Next(entry) ||
+         ListReader(BytesOf(items, PropertyTagGifApplicationExtensions)).Next(entry);
 }
 
 bool PutGifExtensions(GifFileType* file, const PropertyItems& items, bool afterImage) {
-  for (const FileBytes entry : ListEntries(BytesOf(items, PropertyTagGifApplicationExtensions))) {
+  ListReader applications(BytesOf(items, PropertyTagGifApplicationExtensions));
+  for (FileBytes entry; applications.Next(entry);) {
     if (entry.empty() || (entry[0] == 1) != afterImage) continue;
     if (!PutApplication(file, entry.subspan(1))) return false;
   }
   if (afterImage) return true;
-  for (const FileBytes comment : ListEntries(BytesOf(items, PropertyTagComments))) {
+  ListReader comments(BytesOf(items, PropertyTagComments));
+  for (FileBytes comment; comments.Next(comment);) {
     if (!comment.empty() && !PutComment(file, comment)) return false;
   }
   return true;

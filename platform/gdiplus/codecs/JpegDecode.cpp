@@ -113,7 +113,6 @@ Refusal RunDecode(JpegDecoder& decoder, FileBytes file) {
   decoder.progress.progress_monitor = LimitScans;
   cinfo.progress = &decoder.progress;
   jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
-  KeepMetadataMarkers(cinfo);
   if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) return Refusal::NoPixels;  // tables only
   if (cinfo.data_precision != 8) return cinfo.data_precision == 12 ? Refusal::Samples12Bit : Refusal::CorruptHeader;
 
@@ -130,7 +129,7 @@ Refusal RunDecode(JpegDecoder& decoder, FileBytes file) {
     return Refusal::CorruptHeader;
   }
   if (GpBitmap::Create(width, height, format, decoder.bitmap) != Ok) return Refusal::OutOfMemory;
-  ReadJpegMetadata(cinfo, format == PixelFormat24bppRGB, decoder.bitmap->Properties());
+  ReadJpegMetadata(file, cinfo, format == PixelFormat24bppRGB, decoder.bitmap->Properties());
   if (const Refusal refusal = ReadRows(cinfo, *decoder.bitmap); refusal != Refusal::None) return refusal;
   jpeg_finish_decompress(&cinfo);
   return Refusal::None;

@@ -1,5 +1,6 @@
 #include "gdiplus/codecs/JpegMetadata.h"
 
+#include "gdiplus/codecs/ByteReader.h"
 #include "gdiplus/codecs/ExifBlock.h"
 #include "gdiplus/codecs/MetadataValues.h"
 
@@ -29,57 +30,103 @@ constexpr std::size_t kIccChunkHeader = 14;
 constexpr std::size_t kMaxIccChunks = 255;
 constexpr std::size_t kMaxIccChunkData = kMaxMarkerPayload - kIccChunkHeader;
 
-std::span<const BYTE> Payload(const jpeg_marker_struct& marker) { return {marker.data, marker.data_length}; }
-
 bool StartsWith(std::span<const BYTE> payload, std::string_view id) {
   return payload.size() >= id.size() && std::memcmp(payload.data(), id.data(), id.size()) == 0;
 }
 
-// The profile from its chunks, or empty when they do not make one: each
-// numbered 1 to count exactly once, all with the same count.
-std::vector<BYTE> JoinIccChunks(const jpeg_decompress_struct& cinfo) {
-  std::array<std::span<const BYTE>, kMaxIccChunks + 1> chunks{};
-  std::size_t count = 0;
-  std::size_t seen = 0;
-  for (const jpeg_marker_struct* marker = cinfo.marker_list; marker != nullptr; marker = marker->next) {
-    const std::span<const BYTE> payload = Payload(*marker);
-    if (marker->marker != kApp2 || payload.size() < kIccChunkHeader || !StartsWith(payload, kIccId)) continue;
+struct Segment {
+  int code;
+  FileBytes payload;  // after the length field
+};
+
+// The segments between the start of the file and its first scan, one at a
+// time. The walk ends at the scan, or where the bytes stop looking like
+// segments (libjpeg reads on past stray bytes; what lies beyond them is not
+// kept).
+class SegmentWalker {
+ public:
+  explicit SegmentWalker(FileBytes file) : reader_(file, 2) {}
+
+  bool Next(Segment& segment) {
+    auto marker = reader_.U8();
+    auto code = marker == 0xFF ? reader_.U8() : std::nullopt;
+    while (code == 0xFF) code = reader_.U8();  // fill bytes
+    if (!code || *code == JPEG_EOI || *code == kStartOfScan) return false;
+    const auto high = reader_.U8();
+    const auto low = high ? reader_.U8() : std::nullopt;
+    const std::size_t length = low ? (std::size_t{*high} << 8) | *low : 0;
+    const auto payload = length >= 2 ? reader_.Take(length - 2) : std::nullopt;
+    if (!payload) return false;
+    segment = Segment{*code, *payload};
+    return true;
+  }
+
+ private:
+  static constexpr BYTE kStartOfScan = 0xDA;
+  ByteReader reader_;
+};
+
+// The chunks of an ICC profile, in the order of their numbers. The chunks
+// make no profile once one has a number outside 1 to its count, a number
+// seen before, or another count.
+class IccChunks {
+ public:
+  // payload holds at least the chunk's header.
+  void Add(std::span<const BYTE> payload) {
     const std::size_t number = payload[12];
     const std::size_t total = payload[13];
-    if (total == 0 || number == 0 || number > total || (count != 0 && total != count) || !chunks[number].empty()) {
-      return {};
+    if (total == 0 || number == 0 || number > total || (count_ != 0 && total != count_) || !chunks_[number].empty()) {
+      broken_ = true;
+      return;
     }
-    count = total;
-    chunks[number] = payload.subspan(kIccChunkHeader);
-    ++seen;
+    count_ = total;
+    chunks_[number] = payload.subspan(kIccChunkHeader);
+    ++seen_;
   }
-  std::vector<BYTE> profile;
-  if (seen != count) return profile;
-  for (std::size_t number = 1; number <= count; ++number) {
-    profile.insert(profile.end(), chunks[number].begin(), chunks[number].end());
+
+  // The profile, or empty when the chunks do not make one.
+  std::vector<BYTE> Profile() const {
+    std::vector<BYTE> profile;
+    if (broken_ || seen_ != count_) return profile;
+    for (std::size_t number = 1; number <= count_; ++number) {
+      profile.insert(profile.end(), chunks_[number].begin(), chunks_[number].end());
+    }
+    return profile;
   }
-  return profile;
-}
+
+ private:
+  std::array<std::span<const BYTE>, kMaxIccChunks + 1> chunks_{};
+  std::size_t count_ = 0;
+  std::size_t seen_ = 0;
+  bool broken_ = false;
+};
 
 void SetBytesOnce(PropertyItems& items, PROPID id, std::span<const BYTE> value) {
   if (items.Find(id) == nullptr) items.Set(id, PropertyTagTypeUndefined, value);
 }
 
-void ReadSegments(const jpeg_decompress_struct& cinfo, PropertyItems& items) {
+// The segments' items; the profile only when it is of the picture's
+// colour space.
+void ReadSegments(FileBytes file, bool colour, PropertyItems& items) {
   std::vector<BYTE> xmpExtension;
   std::vector<BYTE> photoshop;
   std::vector<BYTE> comments;
-  for (const jpeg_marker_struct* marker = cinfo.marker_list; marker != nullptr; marker = marker->next) {
-    const std::span<const BYTE> payload = Payload(*marker);
-    if (marker->marker == JPEG_COM) {
-      AppendListEntry(comments, {payload});
-    } else if (marker->marker == kApp1 && StartsWith(payload, kExifId)) {
+  IccChunks icc;
+  SegmentWalker walker(file);
+  Segment segment{};
+  while (walker.Next(segment)) {
+    const FileBytes payload = segment.payload;
+    if (segment.code == JPEG_COM) {
+      if (!payload.empty()) AppendListEntry(comments, {payload});
+    } else if (segment.code == kApp1 && StartsWith(payload, kExifId)) {
       SetBytesOnce(items, PropertyTagExifBlock, payload.subspan(kExifId.size()));
-    } else if (marker->marker == kApp1 && StartsWith(payload, kXmpId)) {
+    } else if (segment.code == kApp1 && StartsWith(payload, kXmpId)) {
       SetBytesOnce(items, PropertyTagXmpPacket, payload.subspan(kXmpId.size()));
-    } else if (marker->marker == kApp1 && StartsWith(payload, kXmpExtensionId)) {
+    } else if (segment.code == kApp1 && StartsWith(payload, kXmpExtensionId)) {
       AppendListEntry(xmpExtension, {payload.subspan(kXmpExtensionId.size())});
-    } else if (marker->marker == kApp13 && StartsWith(payload, kPhotoshopId)) {
+    } else if (segment.code == kApp2 && payload.size() >= kIccChunkHeader && StartsWith(payload, kIccId)) {
+      icc.Add(payload);
+    } else if (segment.code == kApp13 && StartsWith(payload, kPhotoshopId)) {
       const std::span<const BYTE> resources = payload.subspan(kPhotoshopId.size());
       photoshop.insert(photoshop.end(), resources.begin(), resources.end());
     }
@@ -87,6 +134,8 @@ void ReadSegments(const jpeg_decompress_struct& cinfo, PropertyItems& items) {
   if (!xmpExtension.empty()) items.Set(PropertyTagXmpExtension, PropertyTagTypeUndefined, xmpExtension);
   if (!photoshop.empty()) items.Set(PropertyTagPhotoshopResources, PropertyTagTypeUndefined, photoshop);
   if (!comments.empty()) items.Set(PropertyTagComments, PropertyTagTypeUndefined, comments);
+  const std::vector<BYTE> profile = icc.Profile();
+  if (ProfileIsFor(profile, colour ? "RGB " : "GRAY")) items.Set(PropertyTagICCProfile, PropertyTagTypeByte, profile);
 }
 
 const JQUANT_TBL* TableOf(const jpeg_decompress_struct& cinfo, int component) {
@@ -166,77 +215,49 @@ void PlanDensity(const PropertyItems& items, JpegWritePlan& plan) {
   plan.yDensity = DensityValue(resolution->y);
 }
 
-// Payloads of one kind of segment: the identifier, then as much of the data
-// as fits, as often as it takes.
-void PlanSegments(int code, std::string_view id, std::span<const BYTE> data, JpegWritePlan& plan) {
+// Segments of one kind: the identifier, then as much of the data as fits,
+// as often as it takes. May jump.
+void WriteSegments(jpeg_compress_struct& cinfo, int code, std::string_view id, std::span<const BYTE> data) {
   const std::size_t room = kMaxMarkerPayload - id.size();
   do {
     const std::span<const BYTE> part = data.first(std::min(data.size(), room));
-    std::vector<BYTE> payload(id.begin(), id.end());
-    payload.insert(payload.end(), part.begin(), part.end());
-    plan.markers.emplace_back(code, std::move(payload));
+    jpeg_write_m_header(&cinfo, code, static_cast<unsigned>(id.size() + part.size()));
+    for (const char byte : id) jpeg_write_m_byte(&cinfo, static_cast<unsigned char>(byte));
+    for (const BYTE byte : part) jpeg_write_m_byte(&cinfo, byte);
     data = data.subspan(part.size());
   } while (!data.empty());
 }
 
-void PlanMarkers(const GpBitmap& bitmap, JpegWritePlan& plan) {
-  const PropertyItems& items = bitmap.Properties();
-  if (const std::span<const BYTE> exif = BytesOf(items, PropertyTagExifBlock); !exif.empty()) {
-    const std::vector<BYTE> updated =
-        exif::UpdatedBlock(exif, {ShortOf(items, PropertyTagOrientation), static_cast<std::uint32_t>(bitmap.Width()),
-                                  static_cast<std::uint32_t>(bitmap.Height())});
-    if (!updated.empty() && updated.size() <= kMaxMarkerPayload - kExifId.size()) {
-      PlanSegments(kApp1, kExifId, updated, plan);
-    }
-  }
-  // The main XMP packet must fit one segment; a longer one has no place.
-  if (const std::span<const BYTE> xmp = BytesOf(items, PropertyTagXmpPacket);
-      !xmp.empty() && xmp.size() <= kMaxMarkerPayload - kXmpId.size()) {
-    PlanSegments(kApp1, kXmpId, xmp, plan);
-  }
-  for (const std::span<const BYTE> part : ListEntries(BytesOf(items, PropertyTagXmpExtension))) {
-    if (part.size() <= kMaxMarkerPayload - kXmpExtensionId.size()) PlanSegments(kApp1, kXmpExtensionId, part, plan);
-  }
-  if (const std::span<const BYTE> resources = BytesOf(items, PropertyTagPhotoshopResources); !resources.empty()) {
-    PlanSegments(kApp13, kPhotoshopId, resources, plan);
-  }
-  for (const std::span<const BYTE> comment : ListEntries(BytesOf(items, PropertyTagComments))) {
-    if (!comment.empty()) PlanSegments(JPEG_COM, {}, comment, plan);
-  }
-}
-
 }  // namespace
 
-void KeepMetadataMarkers(jpeg_decompress_struct& cinfo) {
-  for (const int code : {kApp1, kApp2, kApp13, static_cast<int>(JPEG_COM)}) {
-    jpeg_save_markers(&cinfo, code, static_cast<unsigned>(kMaxMarkerPayload));
-  }
-}
-
-void ReadJpegMetadata(const jpeg_decompress_struct& cinfo, bool colour, PropertyItems& items) {
+void ReadJpegMetadata(FileBytes file, const jpeg_decompress_struct& cinfo, bool colour, PropertyItems& items) {
   ReadDensity(cinfo, items);
-  ReadSegments(cinfo, items);
+  ReadSegments(file, colour, items);
   if (const auto orientation = exif::ReadOrientation(BytesOf(items, PropertyTagExifBlock))) {
     const std::array<std::uint16_t, 1> value{*orientation};
     SetShorts(items, PropertyTagOrientation, value);
   }
-  const std::vector<BYTE> profile = JoinIccChunks(cinfo);
-  if (ProfileIsFor(profile, colour ? "RGB " : "GRAY")) items.Set(PropertyTagICCProfile, PropertyTagTypeByte, profile);
   ReadQuality(cinfo, items);
 }
 
 JpegWritePlan PlanJpegMetadata(const GpBitmap& bitmap, bool colour) {
   const PropertyItems& items = bitmap.Properties();
   JpegWritePlan plan;
+  plan.items = &items;
   PlanDensity(items, plan);
   plan.luminance = TableFrom(items, PropertyTagLuminanceTable);
   plan.chrominance = TableFrom(items, PropertyTagChrominanceTable);
   if (colour) plan.sampling = WritableSampling(BytesOf(items, PropertyTagJpegSampling));
+  if (const std::span<const BYTE> exif = BytesOf(items, PropertyTagExifBlock); !exif.empty()) {
+    plan.exif =
+        exif::UpdatedBlock(exif, {ShortOf(items, PropertyTagOrientation), static_cast<std::uint32_t>(bitmap.Width()),
+                                  static_cast<std::uint32_t>(bitmap.Height())});
+    if (plan.exif.size() > kMaxMarkerPayload - kExifId.size()) plan.exif.clear();
+  }
   const std::span<const BYTE> profile = BytesOf(items, PropertyTagICCProfile);
   if (ProfileIsFor(profile, colour ? "RGB " : "GRAY") && profile.size() <= kMaxIccChunks * kMaxIccChunkData) {
-    plan.profile.assign(profile.begin(), profile.end());
+    plan.profile = profile;
   }
-  PlanMarkers(bitmap, plan);
   return plan;
 }
 
@@ -262,16 +283,28 @@ void ApplyJpegPlan(jpeg_compress_struct& cinfo, const JpegWritePlan& plan, int d
 
 void WriteJpegMarkers(jpeg_compress_struct& cinfo, const JpegWritePlan& plan) {
   // EXIF and XMP first, as readers look for them right after the start.
-  bool profileWritten = plan.profile.empty();
-  for (const auto& [code, payload] : plan.markers) {
-    if (!profileWritten && code != kApp1) {
-      jpeg_write_icc_profile(&cinfo, plan.profile.data(), static_cast<unsigned>(plan.profile.size()));
-      profileWritten = true;
-    }
-    jpeg_write_marker(&cinfo, code, payload.data(), static_cast<unsigned>(payload.size()));
+  const PropertyItems& items = *plan.items;
+  if (!plan.exif.empty()) WriteSegments(cinfo, kApp1, kExifId, plan.exif);
+  // The main XMP packet must fit one segment; a longer one has no place.
+  if (const std::span<const BYTE> xmp = BytesOf(items, PropertyTagXmpPacket);
+      !xmp.empty() && xmp.size() <= kMaxMarkerPayload - kXmpId.size()) {
+    WriteSegments(cinfo, kApp1, kXmpId, xmp);
   }
-  if (!profileWritten) {
+  ListReader extension(BytesOf(items, PropertyTagXmpExtension));
+  for (std::span<const BYTE> part; extension.Next(part);) {
+    if (part.size() <= kMaxMarkerPayload - kXmpExtensionId.size()) {
+      WriteSegments(cinfo, kApp1, kXmpExtensionId, part);
+    }
+  }
+  if (!plan.profile.empty()) {
     jpeg_write_icc_profile(&cinfo, plan.profile.data(), static_cast<unsigned>(plan.profile.size()));
+  }
+  if (const std::span<const BYTE> resources = BytesOf(items, PropertyTagPhotoshopResources); !resources.empty()) {
+    WriteSegments(cinfo, kApp13, kPhotoshopId, resources);
+  }
+  ListReader comments(BytesOf(items, PropertyTagComments));
+  for (std::span<const BYTE> comment; comments.Next(comment);) {
+    if (!comment.empty()) WriteSegments(cinfo, JPEG_COM, {}, comment);
   }
 }
 

@@ -9,29 +9,30 @@
 #pragma once
 
 #include "gdiplus/GpBitmap.h"
+#include "gdiplus/codecs/Codecs.h"
 
 #include <jpeglib.h>
 
 #include <array>
 #include <optional>
-#include <utility>
+#include <span>
 #include <vector>
 
 namespace Gdiplus::codecs {
 
-// Before jpeg_read_header: keeps the markers that hold metadata.
-void KeepMetadataMarkers(jpeg_decompress_struct& cinfo);
-
-// After jpeg_start_decompress: the items of the file's markers, tables and
-// sampling. colour tells whether the picture decoded to RGB, else to gray;
-// a profile of another colour space (CMYK, when the inks were converted)
-// no longer describes the pixels and is not kept. Calls no libjpeg
-// function; throws std::bad_alloc when memory runs out.
-void ReadJpegMetadata(const jpeg_decompress_struct& cinfo, bool colour, PropertyItems& items);
+// After jpeg_start_decompress: the items of the file's segments before its
+// first scan (read from file, in one pass), of its JFIF density, tables and
+// sampling (as libjpeg read them). colour tells whether the picture decoded
+// to RGB, else to gray; a profile of another colour space (CMYK, when the
+// inks were converted) no longer describes the pixels and is not kept.
+// Calls no libjpeg function; throws std::bad_alloc when memory runs out.
+void ReadJpegMetadata(FileBytes file, const jpeg_decompress_struct& cinfo, bool colour, PropertyItems& items);
 
 // What the encoder writes beside the pixels, planned from the bitmap's
-// items before libjpeg runs.
+// items before libjpeg runs; the segments that go as they are are read
+// from the items as they are written.
 struct JpegWritePlan {
+  const PropertyItems* items = nullptr;
   bool writeJfif = true;
   UINT8 densityUnit = 0;
   UINT16 xDensity = 1;
@@ -43,8 +44,8 @@ struct JpegWritePlan {
   // Horizontal and vertical factors of the three colour components, when
   // the source had a layout libjpeg can write.
   std::optional<std::array<int, 6>> sampling;
-  std::vector<BYTE> profile;
-  std::vector<std::pair<int, std::vector<BYTE>>> markers;  // code and payload, in file order
+  std::vector<BYTE> exif;         // the updated block, when it fits a segment
+  std::span<const BYTE> profile;  // when it is of the written colour space
 };
 
 // Throws std::bad_alloc when memory runs out.
@@ -52,7 +53,8 @@ JpegWritePlan PlanJpegMetadata(const GpBitmap& bitmap, bool colour);
 
 // After jpeg_set_defaults: density, tables and sampling. May jump.
 void ApplyJpegPlan(jpeg_compress_struct& cinfo, const JpegWritePlan& plan, int defaultQuality);
-// After jpeg_start_compress: the markers and the profile. May jump.
+// After jpeg_start_compress: the segments, in the order readers look for
+// them. May jump.
 void WriteJpegMarkers(jpeg_compress_struct& cinfo, const JpegWritePlan& plan);
 
 }  // namespace Gdiplus::codecs

@@ -1,7 +1,6 @@
 #include "gdiplus/codecs/MetadataValues.h"
 
 #include "gdiplus/codecs/ByteOrder.h"
-#include "gdiplus/codecs/ByteReader.h"
 
 #include <array>
 #include <cmath>
@@ -48,15 +47,12 @@ std::optional<PixelsPerUnit> OwnPixelsPerUnit(const PropertyItems& items) {
 
 }  // namespace
 
-std::vector<std::span<const BYTE>> ListEntries(std::span<const BYTE> list) {
-  std::vector<std::span<const BYTE>> entries;
-  ByteReader reader(list);
-  while (const auto length = reader.U32LE()) {
-    const auto entry = reader.Take(*length);
-    if (!entry) break;
-    entries.push_back(*entry);
-  }
-  return entries;
+bool ListReader::Next(std::span<const BYTE>& entry) {
+  const auto length = reader_.U32LE();
+  const auto taken = length ? reader_.Take(*length) : std::nullopt;
+  if (!taken) return false;
+  entry = *taken;
+  return true;
 }
 
 void AppendListEntry(std::vector<BYTE>& list, std::initializer_list<std::span<const BYTE>> parts) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "gdiplus/PropertyItems.h"
+#include "gdiplus/codecs/ByteReader.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -13,9 +14,16 @@
 
 namespace Gdiplus::codecs {
 
-// The entries of a list value (PropertyTags.h), up to the first that runs
-// past the value's end.
-std::vector<std::span<const BYTE>> ListEntries(std::span<const BYTE> list);
+// The entries of a list value (PropertyTags.h), one at a time, up to the
+// first that runs past the value's end.
+class ListReader {
+ public:
+  explicit ListReader(std::span<const BYTE> list) : reader_(list) {}
+  bool Next(std::span<const BYTE>& entry);
+
+ private:
+  ByteReader reader_;
+};
 // Appends one entry made of the parts, one after the other.
 void AppendListEntry(std::vector<BYTE>& list, std::initializer_list<std::span<const BYTE>> parts);
 

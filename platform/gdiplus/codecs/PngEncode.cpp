@@ -125,21 +125,18 @@ Status WriteFile(const PngHeader& header, std::span<const BYTE> palette, std::sp
                  const Scanlines& scanlines, const PropertyItems& items, std::vector<BYTE>& out) {
   ZlibStream stream;
   if (!CompressScanlines(scanlines.View(), stream)) return GenericError;
-  const PngMetadataChunks metadata = PlanPngMetadata(items, header, palette.size() / 3, std::time(nullptr));
+  const PngMetadataChunks metadata(items, header, palette.size() / 3, std::time(nullptr));
   std::vector<BYTE> file;
   file.reserve(stream.size + stream.size / 65536 + palette.size() + transparency.size() + 128);
   PngFileWriter writer(file);
-  const auto put = [&writer](const std::vector<PngChunk>& chunks) {
-    for (const PngChunk& chunk : chunks) writer.Chunk(chunk.type, chunk.data);
-  };
   writer.Signature();
   writer.Header(header);
-  put(metadata.beforePalette);
+  metadata.Write(PngPlace::BeforePalette, writer);
   if (!palette.empty()) writer.Chunk("PLTE", palette);
   if (!transparency.empty()) writer.Chunk("tRNS", transparency);
-  put(metadata.beforeData);
+  metadata.Write(PngPlace::BeforeData, writer);
   writer.ImageData(stream.View());
-  put(metadata.afterData);
+  metadata.Write(PngPlace::AfterData, writer);
   writer.End();
   out.swap(file);
   return Ok;

@@ -27,13 +27,23 @@ constexpr std::string_view kXmpKeyword = "XML:com.adobe.xmp";
 constexpr std::string_view kDefaultProfileName = "ICC profile";
 constexpr std::size_t kMaxKeywordBytes = 79;
 
-enum Place : BYTE { kBeforePalette = 0, kBeforeData = 1, kAfterData = 2 };
+using MadeChunks = std::array<std::vector<PngMetadataChunks::Made>, 3>;
 
-using ChunkType = std::array<BYTE, 4>;
+std::vector<PngMetadataChunks::Made>& At(MadeChunks& made, PngPlace place) {
+  return made[static_cast<std::size_t>(place)];
+}
+
+// A chunk type as its four letters read as a big-endian number.
+using ChunkType = std::uint32_t;
 
 constexpr ChunkType Type(const char (&name)[5]) {
-  return {static_cast<BYTE>(name[0]), static_cast<BYTE>(name[1]), static_cast<BYTE>(name[2]),
-          static_cast<BYTE>(name[3])};
+  return (ChunkType{static_cast<BYTE>(name[0])} << 24) | (ChunkType{static_cast<BYTE>(name[1])} << 16) |
+         (ChunkType{static_cast<BYTE>(name[2])} << 8) | ChunkType{static_cast<BYTE>(name[3])};
+}
+
+std::array<BYTE, 4> LettersOf(ChunkType type) {
+  return {static_cast<BYTE>(type >> 24), static_cast<BYTE>(type >> 16), static_cast<BYTE>(type >> 8),
+          static_cast<BYTE>(type)};
 }
 
 // The chunks the PNG specification registers; of those, only the ones read
@@ -46,22 +56,23 @@ constexpr ChunkType kRegistered[] = {
     Type("dSIG"), Type("acTL"), Type("fcTL"), Type("fdAT"),
 };
 
-bool IsRegistered(const ChunkType& type) {
+bool IsRegistered(ChunkType type) {
   return std::find(std::begin(kRegistered), std::end(kRegistered), type) != std::end(kRegistered);
 }
 
 // The case bits of a type's letters: bit 5 of the first set for an
 // ancillary chunk, of the fourth for one that is safe to copy.
-bool IsAncillary(const ChunkType& type) { return (type[0] & 0x20) != 0; }
-bool IsSafeToCopy(const ChunkType& type) { return (type[3] & 0x20) != 0; }
+bool IsAncillary(ChunkType type) { return (type & 0x20000000u) != 0; }
+bool IsSafeToCopy(ChunkType type) { return (type & 0x20u) != 0; }
 
 struct FileChunk {
   ChunkType type;
+  FileBytes letters;  // the type as stored
   FileBytes data;
   std::uint32_t crc;
 
   bool HasRightCrc() const {
-    return libdeflate_crc32(libdeflate_crc32(0, type.data(), type.size()), data.data(), data.size()) == crc;
+    return libdeflate_crc32(libdeflate_crc32(0, letters.data(), letters.size()), data.data(), data.size()) == crc;
   }
 };
 
@@ -77,7 +88,7 @@ class ChunkWalker {
     const auto data = type ? reader_.Take(*length) : std::nullopt;
     const auto crc = data ? reader_.U32BE() : std::nullopt;
     if (!crc) return false;
-    chunk = FileChunk{{(*type)[0], (*type)[1], (*type)[2], (*type)[3]}, *data, *crc};
+    chunk = FileChunk{ReadU32BE(type->data()), *type, *data, *crc};
     return chunk.type != Type("IEND");
   }
 
@@ -206,7 +217,7 @@ bool ReadItemChunk(const FileChunk& chunk, PropertyItems& items) {
 
 // Chunks kept as they are: text, sBIT and bKGD (checked against the new
 // file when it is written), and unknown ones that are safe to copy.
-bool IsKeptAsItIs(const ChunkType& type) {
+bool IsKeptAsItIs(ChunkType type) {
   if (type == Type("tEXt") || type == Type("zTXt") || type == Type("iTXt") || type == Type("sBIT") ||
       type == Type("bKGD")) {
     return true;
@@ -273,7 +284,7 @@ bool FitsBackground(FileBytes data, const PngHeader& header, std::size_t palette
   return true;
 }
 
-void PlanColourChunks(const PropertyItems& items, const PngHeader& header, PngMetadataChunks& plan) {
+void MakeColourChunks(const PropertyItems& items, const PngHeader& header, MadeChunks& made) {
   const bool gray = header.colourType == PngColourType::Gray || header.colourType == PngColourType::GrayAlpha;
   const std::span<const BYTE> profile = BytesOf(items, PropertyTagICCProfile);
   if (ProfileIsFor(profile, gray ? "GRAY" : "RGB ")) {
@@ -285,15 +296,16 @@ void PlanColourChunks(const PropertyItems& items, const PngHeader& header, PngMe
     data.insert(data.end(), {0, 0});  // the keyword's NUL, deflate
     const std::vector<BYTE> compressed = Deflate(profile);
     data.insert(data.end(), compressed.begin(), compressed.end());
-    plan.beforePalette.push_back({Type("iCCP"), std::move(data)});
+    At(made, PngPlace::BeforePalette).push_back({LettersOf(Type("iCCP")), std::move(data)});
   }
   if (const std::span<const BYTE> intent = BytesOf(items, PropertyTagSRGBRenderingIntent);
       intent.size() == 1 && intent[0] <= 3) {
-    plan.beforePalette.push_back({Type("sRGB"), {intent[0]}});
+    At(made, PngPlace::BeforePalette).push_back({LettersOf(Type("sRGB")), {intent[0]}});
   }
   if (const auto gamma = RationalsOf(items, PropertyTagGamma, 1)) {
     const auto value = InPngUnits((*gamma)[0], (*gamma)[1]);
-    if (value && *value != 0) plan.beforePalette.push_back({Type("gAMA"), Big32Bytes({*value})});
+    if (value && *value != 0)
+      At(made, PngPlace::BeforePalette).push_back({LettersOf(Type("gAMA")), Big32Bytes({*value})});
   }
   const auto white = RationalsOf(items, PropertyTagWhitePoint, 2);
   const auto primaries = RationalsOf(items, PropertyTagPrimaryChromaticities, 6);
@@ -306,25 +318,25 @@ void PlanColourChunks(const PropertyItems& items, const PngHeader& header, PngMe
         AppendU32BE(data, *value);
       }
     }
-    plan.beforePalette.push_back({Type("cHRM"), std::move(data)});
+    At(made, PngPlace::BeforePalette).push_back({LettersOf(Type("cHRM")), std::move(data)});
   }
 }
 
-void PlanXmp(const PropertyItems& items, PngMetadataChunks& plan) {
+void MakeXmp(const PropertyItems& items, MadeChunks& made) {
   const std::span<const BYTE> packet = BytesOf(items, PropertyTagXmpPacket);
   if (packet.empty()) return;
   std::vector<BYTE> data(kXmpKeyword.begin(), kXmpKeyword.end());
   data.insert(data.end(), {0, 0, 0, 0, 0});  // the keyword's NUL, not compressed, no language, no translation
   data.insert(data.end(), packet.begin(), packet.end());
-  plan.beforeData.push_back({Type("iTXt"), std::move(data)});
+  At(made, PngPlace::BeforeData).push_back({LettersOf(Type("iTXt")), std::move(data)});
 }
 
-void PlanExif(const PropertyItems& items, const PngHeader& header, PngMetadataChunks& plan) {
+void MakeExif(const PropertyItems& items, const PngHeader& header, MadeChunks& made) {
   const std::span<const BYTE> block = BytesOf(items, PropertyTagExifBlock);
   if (block.empty()) return;
   std::vector<BYTE> updated =
       exif::UpdatedBlock(block, {ShortOf(items, PropertyTagOrientation), header.width, header.height});
-  if (!updated.empty()) plan.beforeData.push_back({Type("eXIf"), std::move(updated)});
+  if (!updated.empty()) At(made, PngPlace::BeforeData).push_back({LettersOf(Type("eXIf")), std::move(updated)});
 }
 
 // tIME in UTC.
@@ -347,12 +359,12 @@ void ReadPngMetadata(FileBytes file, PropertyItems& items) {
   std::vector<BYTE> kept;
   bool keptSignificantBits = false;
   bool keptBackground = false;
-  BYTE place = kBeforePalette;
+  auto place = static_cast<BYTE>(PngPlace::BeforePalette);
   ChunkWalker walker(file);
   FileChunk chunk;
   while (walker.Next(chunk)) {
-    if (chunk.type == Type("PLTE")) place = kBeforeData;
-    if (chunk.type == Type("IDAT")) place = kAfterData;
+    if (chunk.type == Type("PLTE")) place = static_cast<BYTE>(PngPlace::BeforeData);
+    if (chunk.type == Type("IDAT")) place = static_cast<BYTE>(PngPlace::AfterData);
     if (!IsAncillary(chunk.type) || !chunk.HasRightCrc()) continue;  // libpng dropped it too
     if (ReadItemChunk(chunk, items)) continue;
     if (chunk.type == Type("iTXt") && items.Find(PropertyTagXmpPacket) == nullptr && ReadXmp(chunk.data, items)) {
@@ -364,7 +376,7 @@ void ReadPngMetadata(FileBytes file, PropertyItems& items) {
       if (seen) continue;
       seen = true;
     }
-    AppendListEntry(kept, {std::span(&place, 1), chunk.type, chunk.data});
+    AppendListEntry(kept, {std::span(&place, 1), chunk.letters, chunk.data});
   }
   if (const auto orientation = exif::ReadOrientation(BytesOf(items, PropertyTagExifBlock))) {
     const std::array<std::uint16_t, 1> value{*orientation};
@@ -373,34 +385,36 @@ void ReadPngMetadata(FileBytes file, PropertyItems& items) {
   if (!kept.empty()) items.Set(PropertyTagPngChunks, PropertyTagTypeUndefined, kept);
 }
 
-PngMetadataChunks PlanPngMetadata(const PropertyItems& items, const PngHeader& header, std::size_t paletteEntries,
-                                  std::time_t now) {
-  PngMetadataChunks plan;
-  PlanColourChunks(items, header, plan);
-  for (const std::span<const BYTE> entry : ListEntries(BytesOf(items, PropertyTagPngChunks))) {
-    if (entry.size() < 5 || entry[0] > kAfterData) continue;
-    PngChunk chunk{{entry[1], entry[2], entry[3], entry[4]}, {entry.begin() + 5, entry.end()}};
-    if (chunk.type == Type("sBIT")) {
-      if (FitsSignificantBits(chunk.data, header)) plan.beforePalette.push_back(std::move(chunk));
-    } else if (chunk.type == Type("bKGD")) {
-      if (FitsBackground(chunk.data, header, paletteEntries)) plan.beforeData.push_back(std::move(chunk));
-    } else if (IsKeptAsItIs(chunk.type)) {
-      std::vector<PngChunk>& group = entry[0] == kBeforePalette ? plan.beforePalette
-                                     : entry[0] == kBeforeData  ? plan.beforeData
-                                                                : plan.afterData;
-      group.push_back(std::move(chunk));
-    }
-  }
+PngMetadataChunks::PngMetadataChunks(const PropertyItems& items, const PngHeader& header, std::size_t paletteEntries,
+                                     std::time_t now)
+    : items_(items), header_(header), paletteEntries_(paletteEntries) {
+  MakeColourChunks(items, header, made_);
   if (const auto density = PixelsPerUnitOf(items);
       density && density->x <= kLargestPngValue && density->y <= kLargestPngValue) {
     std::vector<BYTE> data = Big32Bytes({density->x, density->y});
     data.push_back(density->perMetre ? 1 : 0);
-    plan.beforeData.push_back({Type("pHYs"), std::move(data)});
+    At(made_, PngPlace::BeforeData).push_back({LettersOf(Type("pHYs")), std::move(data)});
   }
-  PlanExif(items, header, plan);
-  PlanXmp(items, plan);
-  if (items.Find(PropertyTagDateTime) != nullptr) plan.afterData.push_back({Type("tIME"), TimeChunk(now)});
-  return plan;
+  MakeExif(items, header, made_);
+  MakeXmp(items, made_);
+  if (items.Find(PropertyTagDateTime) != nullptr)
+    At(made_, PngPlace::AfterData).push_back({LettersOf(Type("tIME")), TimeChunk(now)});
+}
+
+void PngMetadataChunks::Write(PngPlace place, PngFileWriter& writer) const {
+  for (const Made& chunk : made_[static_cast<std::size_t>(place)]) writer.Chunk(chunk.type, chunk.data);
+  // Kept chunks: sBIT and bKGD where PNG wants them and when they fit,
+  // the others where the old file had them.
+  ListReader kept(BytesOf(items_, PropertyTagPngChunks));
+  for (std::span<const BYTE> entry; kept.Next(entry);) {
+    if (entry.size() < 5) continue;
+    const ChunkType type = ReadU32BE(entry.data() + 1);
+    const FileBytes data = entry.subspan(5);
+    bool fits = IsKeptAsItIs(type) && entry[0] == static_cast<BYTE>(place);
+    if (type == Type("sBIT")) fits = place == PngPlace::BeforePalette && FitsSignificantBits(data, header_);
+    if (type == Type("bKGD")) fits = place == PngPlace::BeforeData && FitsBackground(data, header_, paletteEntries_);
+    if (fits) writer.Chunk(LettersOf(type), data);
+  }
 }
 
 }  // namespace Gdiplus::codecs

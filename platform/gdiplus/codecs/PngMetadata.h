@@ -23,23 +23,32 @@ namespace Gdiplus::codecs {
 // Throws std::bad_alloc when memory runs out.
 void ReadPngMetadata(FileBytes file, PropertyItems& items);
 
-struct PngChunk {
-  std::array<BYTE, 4> type;
-  std::vector<BYTE> data;
-};
+// Where a chunk goes: before PLTE, between PLTE and the image data, or
+// after the image data.
+enum class PngPlace : BYTE { BeforePalette = 0, BeforeData = 1, AfterData = 2 };
 
-// The chunks to write around PLTE and the image data.
-struct PngMetadataChunks {
-  std::vector<PngChunk> beforePalette;
-  std::vector<PngChunk> beforeData;
-  std::vector<PngChunk> afterData;
-};
+// The metadata chunks of a file of this header and palette (entries, 0 for
+// none), from the bitmap's items. A chunk that does not fit the file's
+// colour type or depth is left out; now is the time of the save, for tIME.
+// The chunks made anew (colour, density, EXIF, XMP, time) are made here,
+// the ones kept as they are read from the items as they are written.
+class PngMetadataChunks {
+ public:
+  // Throws std::bad_alloc when memory runs out.
+  PngMetadataChunks(const PropertyItems& items, const PngHeader& header, std::size_t paletteEntries, std::time_t now);
 
-// The chunks for a file of this header and palette (entries, 0 for none)
-// from the bitmap's items; a chunk that does not fit the file's colour type
-// or depth is left out. now is the time of the save, for tIME. Throws
-// std::bad_alloc when memory runs out.
-PngMetadataChunks PlanPngMetadata(const PropertyItems& items, const PngHeader& header, std::size_t paletteEntries,
-                                  std::time_t now);
+  void Write(PngPlace place, PngFileWriter& writer) const;
+
+  struct Made {
+    std::array<BYTE, 4> type;
+    std::vector<BYTE> data;
+  };
+
+ private:
+  const PropertyItems& items_;
+  PngHeader header_;
+  std::size_t paletteEntries_;
+  std::array<std::vector<Made>, 3> made_;
+};
 
 }  // namespace Gdiplus::codecs

@@ -1,7 +1,8 @@
 // The load-time conversions: 4-bit indexed to 8-bit indexed, and 24-bit or
 // 32-bit RGB to 32-bit ARGB. Each builds a new bitmap with the source's
-// property items and puts it into the holder only when it is complete; on failure the new bitmap is unlocked
-// and deleted, and the holder keeps its bitmap.
+// property items and puts it into the holder only when it is complete; on
+// failure the new bitmap is unlocked and deleted, and the holder keeps its
+// bitmap.
 #include "Draw/Image.h"
 #include "Draw/ImageCodes.h"
 #include "Draw/Palette.h"
