@@ -31,9 +31,10 @@ out="$root/docs/benchmarks.md"
 
 # The margins, as every tool is asked to cut them.
 top=10 bottom=20 left=5 right=15
-# The JPEG quality vorlane-trim writes; the peers are measured at their own
-# defaults and once more at this quality.
-our_jpeg_quality=90
+# vorlane-trim writes a JPEG file with its source's own tables and sampling,
+# so the peers are measured at their own defaults and once more at the
+# source's quality as ImageMagick estimates it (source_quality, set for each
+# JPEG file); the codec floor encodes at it too.
 
 while [[ $# -gt 0 ]]; do
   case "$1" in
@@ -111,6 +112,7 @@ convert=/usr/bin/convert
 corpus_files=(
   "jpeg-17.9mp-progressive.jpg|5640×3172 progressive JPEG, as shipped (Elephants_5640x3172.jpg)"
   "jpeg-2.5mp.jpg|1920×1280 baseline JPEG, as shipped (Storm.jpg)"
+  "jpeg-2.5mp-q100.jpg|1920×1280 baseline JPEG at quality 100 with full-resolution chroma, Storm.jpg written again"
   "png-rgb-4mp.png|2667×1500 24-bit RGB PNG, the 17.9 MP photograph scaled down"
   "png-palette-1920x1080.png|1920×1080 palette PNG, the 17.9 MP photograph scaled and quantised to 256 colours"
   "gif-1920x1080.gif|1920×1080 GIF, the same 256-colour image"
@@ -124,6 +126,7 @@ build_corpus() {
   local big="$backgrounds/abstract/Elephants_5640x3172.jpg" mid="$backgrounds/nature/Storm.jpg"
   cp "$big" "$dir/jpeg-17.9mp-progressive.jpg"
   cp "$mid" "$dir/jpeg-2.5mp.jpg"
+  "$convert" "$mid" -quality 100 -sampling-factor 1x1 "$dir/jpeg-2.5mp-q100.jpg"
   "$convert" "$big" -strip -resize '2667x1500!' PNG24:"$dir/png-rgb-4mp.png"
   "$convert" "$big" -strip -resize '1920x1080!' -colors 256 PNG8:"$dir/png-palette-1920x1080.png"
   "$convert" "$dir/png-palette-1920x1080.png" -strip "$dir/gif-1920x1080.gif"
@@ -142,21 +145,21 @@ run_vorlane() {
   "$vorlane" --quiet --top "$top" --bottom "$bottom" --left "$left" --right "$right" "$file"
 }
 run_imagemagick() { /usr/bin/mogrify -crop "$(crop_geometry)" +repage "$file"; }
-run_imagemagick_q() { /usr/bin/mogrify -quality "$our_jpeg_quality" -crop "$(crop_geometry)" +repage "$file"; }
+run_imagemagick_q() { /usr/bin/mogrify -quality "$source_quality" -crop "$(crop_geometry)" +repage "$file"; }
 run_graphicsmagick() { /usr/bin/gm mogrify -crop "$(crop_geometry)" +repage "$file"; }
 run_graphicsmagick_q() {
-  /usr/bin/gm mogrify -quality "$our_jpeg_quality" -crop "$(crop_geometry)" +repage "$file"
+  /usr/bin/gm mogrify -quality "$source_quality" -crop "$(crop_geometry)" +repage "$file"
 }
 vips_crop_to() {
   /usr/bin/vips crop "$file" "$1" "$left" "$top" \
     "$((width - left - right))" "$((height - top - bottom))"
 }
 run_vips() { vips_crop_to "$file.vips.$suffix" && mv -f "$file.vips.$suffix" "$file"; }
-run_vips_q() { vips_crop_to "${file}.vips.${suffix}[Q=$our_jpeg_quality]" && mv -f "$file.vips.$suffix" "$file"; }
+run_vips_q() { vips_crop_to "${file}.vips.${suffix}[Q=$source_quality]" && mv -f "$file.vips.$suffix" "$file"; }
 # The codec floor: decode and encode again, no crop.
 run_floor() {
   case "$suffix" in
-    jpg) /usr/bin/djpeg "$file" | /usr/bin/cjpeg -quality "$our_jpeg_quality" >"$file.floor" ;;
+    jpg) /usr/bin/djpeg "$file" | /usr/bin/cjpeg -quality "$source_quality" >"$file.floor" ;;
     png) /usr/bin/pngtopnm "$file" | /usr/bin/pnmtopng >"$file.floor" 2>/dev/null ;;
     gif) /usr/bin/giftopnm "$file" | /usr/bin/pamtogif >"$file.floor" 2>/dev/null ;;
     bmp) /usr/bin/bmptopnm "$file" 2>/dev/null | /usr/bin/ppmtobmp >"$file.floor" 2>/dev/null ;;
@@ -169,22 +172,25 @@ export -f crop_geometry vips_crop_to run_vorlane run_imagemagick run_imagemagick
 tools=(
   "vorlane-trim|run_vorlane|jpg png gif bmp"
   "ImageMagick|run_imagemagick|jpg png gif bmp"
-  "ImageMagick -quality $our_jpeg_quality|run_imagemagick_q|jpg"
+  "ImageMagick -quality Q|run_imagemagick_q|jpg"
   "GraphicsMagick|run_graphicsmagick|jpg png gif bmp"
-  "GraphicsMagick -quality $our_jpeg_quality|run_graphicsmagick_q|jpg"
+  "GraphicsMagick -quality Q|run_graphicsmagick_q|jpg"
   "vips|run_vips|jpg png gif bmp"
-  "vips [Q=$our_jpeg_quality]|run_vips_q|jpg"
+  "vips [Q=Q]|run_vips_q|jpg"
   "codec floor|run_floor|jpg png gif bmp"
 )
 
 floor_command() {
   case "$1" in
-    jpg) echo "djpeg | cjpeg -quality $our_jpeg_quality" ;;
+    jpg) echo "djpeg | cjpeg -quality Q" ;;
     png) echo "pngtopnm | pnmtopng" ;;
     gif) echo "giftopnm | pamtogif" ;;
     bmp) echo "bmptopnm | ppmtobmp" ;;
   esac
 }
+
+# ImageMagick's estimate of a JPEG file's quality; empty for other files.
+jpeg_quality() { [[ $1 != *.jpg ]] || /usr/bin/identify -format '%Q' "$1"; }
 
 micros_to_seconds() { printf '%d.%06d' $(($1 / 1000000)) $(($1 % 1000000)); }
 
@@ -198,7 +204,7 @@ measure() {
   local before after status=0
   before=$EPOCHREALTIME
   file="$file" width="$width" height="$height" suffix="$suffix" vorlane="$vorlane" top=$top bottom=$bottom \
-    left=$left right=$right our_jpeg_quality=$our_jpeg_quality \
+    left=$left right=$right source_quality=$source_quality \
     /usr/bin/time -f '%M' -o "$scratch.rss" bash -c "$function" >"$scratch.log" 2>&1 || status=$?
   after=$EPOCHREALTIME
   local rss bytes dims kind
@@ -217,13 +223,12 @@ measure() {
 # sections already in the output file are kept as they are, below the new
 # tables.
 write_report() {
-  SAMPLES=$1 CORPUS=$2 OUT=$3 RUNS=$runs MARGINS="$top $bottom $left $right" QUALITY=$our_jpeg_quality \
+  SAMPLES=$1 CORPUS=$2 OUT=$3 RUNS=$runs MARGINS="$top $bottom $left $right" \
     MACHINE=$machine VERSIONS=$versions python3 - <<'PY'
 import collections, datetime, os, re, statistics
 
 env = os.environ
 top, bottom, left, right = (int(v) for v in env["MARGINS"].split())
-quality = env["QUALITY"]
 vorlane = "vorlane-trim"
 floor = "codec floor"
 
@@ -283,7 +288,11 @@ out.append("")
 out.append(f"Every tool trims top {top}, bottom {bottom}, left {left} and right {right} pixels off a fresh "
            "copy of each file, in place: `vorlane-trim`, ImageMagick `mogrify -crop WxH+5+10 +repage`, "
            "GraphicsMagick `gm mogrify -crop WxH+5+10 +repage`, and `vips crop` followed by a rename. "
-           f"For JPEG the peers run a second time at vorlane-trim's quality ({quality}). "
+           "vorlane-trim writes a JPEG file with its source's own quantisation tables and chroma sampling, "
+           "so for JPEG the peers run a second time at the source's quality Q, as ImageMagick estimates it "
+           "(in the corpus table); the codec floor encodes at Q too. A quality-100 source therefore stays "
+           "large: vorlane-trim changes nothing but the margins, ImageMagick keeps the quality as well, "
+           "GraphicsMagick and vips write their default of 75. "
            "The codec floor decodes and encodes each file with no crop (command below). "
            "Times are the median wall time of the whole process over the runs, each started from a "
            "small `bash -c` (about 2 ms, in every figure); the ratio is the tool's median over "
@@ -327,11 +336,11 @@ for c in corpus:
 out.append("")
 out.append("## Targets")
 out.append("")
-out.append("vorlane-trim faster than every peer at their defaults and at our JPEG quality; at least 2.5× as "
+out.append("vorlane-trim faster than every peer at their defaults and at the source's JPEG quality; at least 2.5× as "
            "fast as ImageMagick; within 1.2× of the codec floor; output no larger than ImageMagick's for "
            "PNG, GIF and BMP; peak memory at most three times the decoded 32-bit image.")
 out.append("")
-out.append("| file | faster than every peer | at quality " + quality + " | ≥ 2.5× ImageMagick | ≤ 1.2× codec floor | size ≤ ImageMagick | memory ≤ 3× decoded |")
+out.append("| file | faster than every peer | at the source's quality | ≥ 2.5× ImageMagick | ≤ 1.2× codec floor | size ≤ ImageMagick | memory ≤ 3× decoded |")
 out.append("|---|---|---|---|---|---|---|")
 peers_default = ["ImageMagick", "GraphicsMagick", "vips"]
 peers_quality = [t for t in tool_order if t not in (vorlane, floor) and t not in peers_default]
@@ -382,19 +391,20 @@ PY
 # --- the batch ---------------------------------------------------------------
 
 # Every batch command trims all the files of "$dir" (named *.jpg) in place.
-# "$cores" is the number of cores; the peers run at vorlane-trim's JPEG
-# quality, so that every tool writes the same quality.
+# "$cores" is the number of cores; the peers run at the source's quality
+# ("$batch_quality"), which vorlane-trim keeps, so that every tool writes
+# the same quality.
 batch_vorlane() { "$vorlane" -q -j "$1" -t "$top" -b "$bottom" -l "$left" -r "$right" "$dir"/*.jpg; }
 batch_vorlane_cores() { batch_vorlane 0; }
 batch_vorlane_one() { batch_vorlane 1; }
 each_file() { printf '%s\0' "$dir"/*.jpg | /usr/bin/xargs -0 -n 1 -P "$cores" "$@"; }
 batch_xargs_vorlane() { each_file "$vorlane" -q -t "$top" -b "$bottom" -l "$left" -r "$right"; }
-batch_imagemagick() { /usr/bin/mogrify -quality "$our_jpeg_quality" -crop "$geometry" +repage "$dir"/*.jpg; }
-batch_xargs_imagemagick() { each_file /usr/bin/mogrify -quality "$our_jpeg_quality" -crop "$geometry" +repage; }
-batch_graphicsmagick() { /usr/bin/gm mogrify -quality "$our_jpeg_quality" -crop "$geometry" +repage "$dir"/*.jpg; }
-batch_xargs_graphicsmagick() { each_file /usr/bin/gm mogrify -quality "$our_jpeg_quality" -crop "$geometry" +repage; }
+batch_imagemagick() { /usr/bin/mogrify -quality "$batch_quality" -crop "$geometry" +repage "$dir"/*.jpg; }
+batch_xargs_imagemagick() { each_file /usr/bin/mogrify -quality "$batch_quality" -crop "$geometry" +repage; }
+batch_graphicsmagick() { /usr/bin/gm mogrify -quality "$batch_quality" -crop "$geometry" +repage "$dir"/*.jpg; }
+batch_xargs_graphicsmagick() { each_file /usr/bin/gm mogrify -quality "$batch_quality" -crop "$geometry" +repage; }
 vips_in_place() {
-  /usr/bin/vips crop "$1" "$1.vips.jpg[Q=$our_jpeg_quality]" "$left" "$top" "$crop_width" "$crop_height" &&
+  /usr/bin/vips crop "$1" "$1.vips.jpg[Q=$batch_quality]" "$left" "$top" "$crop_width" "$crop_height" &&
     mv -f "$1.vips.jpg" "$1"
 }
 batch_xargs_vips() { each_file bash -c 'vips_in_place "$1"' vips; }
@@ -406,10 +416,10 @@ batch_tools=(
   "vorlane-trim -j 0|vorlane-trim -j 0 FILES|batch_vorlane_cores"
   "vorlane-trim|vorlane-trim FILES (one job)|batch_vorlane_one"
   "xargs -P vorlane-trim|xargs -P CORES -n 1 vorlane-trim|batch_xargs_vorlane"
-  "mogrify|mogrify -quality $our_jpeg_quality FILES|batch_imagemagick"
-  "xargs -P mogrify|xargs -P CORES -n 1 mogrify -quality $our_jpeg_quality|batch_xargs_imagemagick"
-  "gm mogrify|gm mogrify -quality $our_jpeg_quality FILES|batch_graphicsmagick"
-  "xargs -P gm mogrify|xargs -P CORES -n 1 gm mogrify -quality $our_jpeg_quality|batch_xargs_graphicsmagick"
+  "mogrify|mogrify -quality Q FILES|batch_imagemagick"
+  "xargs -P mogrify|xargs -P CORES -n 1 mogrify -quality Q|batch_xargs_imagemagick"
+  "gm mogrify|gm mogrify -quality Q FILES|batch_graphicsmagick"
+  "xargs -P gm mogrify|xargs -P CORES -n 1 gm mogrify -quality Q|batch_xargs_graphicsmagick"
   "xargs -P vips|xargs -P CORES -n 1 vips crop, then mv|batch_xargs_vips"
 )
 
@@ -425,7 +435,7 @@ measure_batch() {
   local before after status=0
   before=$EPOCHREALTIME
   dir="$dir" cores="$cores" vorlane="$vorlane" top=$top bottom=$bottom left=$left right=$right \
-    geometry="$geometry" crop_width=$crop_width crop_height=$crop_height our_jpeg_quality=$our_jpeg_quality \
+    geometry="$geometry" crop_width=$crop_width crop_height=$crop_height batch_quality=$batch_quality \
     /usr/bin/time -f '%U %S %M' -o "$dir.time" bash -c "$function" >"$dir.log" 2>&1 || status=$?
   after=$EPOCHREALTIME
   local user system rss right_size
@@ -439,7 +449,7 @@ measure_batch() {
 # section, else before "## Notes", else at the end.
 write_batch_report() {
   SAMPLES=$1 OUT=$2 TOOLS="$(printf '%s\n' "${batch_tools[@]}")" RUNS=$batch_runs FILES=$batch_files \
-    CORES=$cores MACHINE=$machine VERSIONS=$versions QUALITY=$our_jpeg_quality CROP="${crop_width}×${crop_height}" \
+    CORES=$cores MACHINE=$machine VERSIONS=$versions QUALITY=$batch_quality CROP="${crop_width}×${crop_height}" \
     python3 - <<'PY'
 import collections, datetime, os, statistics
 
@@ -458,8 +468,8 @@ out.append(f"Written by `bench/peers.sh --only batch` on {datetime.date.today().
 out.append(f"Peers: {env['VERSIONS']}.")
 out.append("")
 out.append(f"Every tool trims the same margins off {files} fresh copies of `jpeg-2.5mp.jpg` (1920×1280, "
-           f"baseline) in one folder, in place. The peers write at vorlane-trim's JPEG quality "
-           f"({env['QUALITY']}). `xargs -P` runs one process a file, {env['CORES']} at a time (the "
+           f"baseline) in one folder, in place. The peers write at the source's quality Q "
+           f"({env['QUALITY']}, ImageMagick's estimate), which vorlane-trim keeps. `xargs -P` runs one process a file, {env['CORES']} at a time (the "
            "number of cores); ImageMagick and GraphicsMagick may use threads of their own besides. "
            "Wall time is the median over the runs; CPU time is the median over the runs of the user "
            "plus system time of all of a run's processes; peak memory is the largest resident set "
@@ -502,6 +512,7 @@ run_batch() {
   local samples=$1 source="$work/corpus/jpeg-2.5mp.jpg" width height
   read -r width height < <(/usr/bin/identify -ping -format '%w %h\n' "$source")
   crop_width=$((width - left - right)) crop_height=$((height - top - bottom))
+  batch_quality=$(jpeg_quality "$source")
   geometry="${crop_width}x${crop_height}+$left+$top"
   : >"$samples"
   local run entry tool command function
@@ -542,6 +553,7 @@ if [[ "$only" != batch ]]; then
       name=${entry%%|*}
       suffix=${name##*.}
       read -r width height < <(/usr/bin/identify -ping -format '%w %h\n' "$work/corpus/${name}[0]")
+      source_quality=$(jpeg_quality "$work/corpus/$name")
       for tool_entry in "${tools[@]}"; do
         IFS='|' read -r tool function formats <<<"$tool_entry"
         [[ " $formats " == *" $suffix "* ]] || continue
@@ -554,7 +566,9 @@ if [[ "$only" != batch ]]; then
   for entry in "${corpus_files[@]}"; do
     name=${entry%%|*}
     read -r width height < <(/usr/bin/identify -ping -format '%w %h\n' "$work/corpus/${name}[0]")
-    printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "${entry#*|}" "$width" "$height" \
+    what=${entry#*|}
+    [[ $name != *.jpg ]] || what+="; quality Q = $(jpeg_quality "$work/corpus/$name")"
+    printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$what" "$width" "$height" \
       "$(stat -c %s "$work/corpus/$name")" "$(floor_command "${name##*.}")" >>"$corpus_table"
   done
   describe_machine
