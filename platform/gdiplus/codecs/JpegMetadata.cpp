@@ -48,7 +48,7 @@ class SegmentWalker {
   explicit SegmentWalker(FileBytes file) : reader_(file, 2) {}
 
   bool Next(Segment& segment) {
-    auto marker = reader_.U8();
+    const auto marker = reader_.U8();
     auto code = marker == 0xFF ? reader_.U8() : std::nullopt;
     while (code == 0xFF) code = reader_.U8();  // fill bytes
     if (!code || *code == JPEG_EOI || *code == kStartOfScan) return false;

@@ -5,7 +5,8 @@
 // byte offsets of the old file and is not kept.
 //
 // The libjpeg calls follow JpegErrors.h: the functions that call libjpeg
-// own no objects with destructors; what they write is planned beforehand.
+// own no objects with destructors; what needs memory of its own (the
+// updated EXIF block) is planned beforehand.
 #pragma once
 
 #include "gdiplus/GpBitmap.h"

@@ -120,6 +120,7 @@ std::optional<std::vector<BYTE>> Inflate(FileBytes stream) {
   }
 }
 
+// A zlib stream of data, as the image data is compressed.
 std::vector<BYTE> Deflate(std::span<const BYTE> data) {
   ZlibStream stream;
   if (!CompressScanlines(data, stream)) throw std::bad_alloc();
@@ -129,9 +130,10 @@ std::vector<BYTE> Deflate(std::span<const BYTE> data) {
 // The keyword before the first NUL and what follows the NUL; nothing when
 // there is no NUL within a keyword's length.
 std::optional<std::pair<std::string_view, FileBytes>> SplitKeyword(FileBytes data) {
-  const auto nul = std::find(data.begin(), data.begin() + std::min(data.size(), kMaxKeywordBytes + 1), BYTE{0});
-  if (nul == data.end() || nul == data.begin() + std::min(data.size(), kMaxKeywordBytes + 1)) return std::nullopt;
-  const auto length = static_cast<std::size_t>(nul - data.begin());
+  const FileBytes head = data.first(std::min(data.size(), kMaxKeywordBytes + 1));
+  const auto nul = std::find(head.begin(), head.end(), BYTE{0});
+  if (nul == head.end()) return std::nullopt;
+  const auto length = static_cast<std::size_t>(nul - head.begin());
   return std::pair{std::string_view(reinterpret_cast<const char*>(data.data()), length), data.subspan(length + 1)};
 }
 
@@ -186,29 +188,30 @@ bool ReadXmp(FileBytes data, PropertyItems& items) {
 // a chunk of another type.
 bool ReadItemChunk(const FileChunk& chunk, PropertyItems& items) {
   const FileBytes data = chunk.data;
-  const auto once = [&](PROPID id, bool readable) { return readable && items.Find(id) == nullptr; };
+  // Of a chunk that may appear once, the first that can be read counts.
+  const auto first = [&](PROPID id, bool readable) { return readable && items.Find(id) == nullptr; };
   if (chunk.type == Type("iCCP")) {
-    if (once(PropertyTagICCProfile, true)) ReadProfile(data, items);
+    if (first(PropertyTagICCProfile, true)) ReadProfile(data, items);
   } else if (chunk.type == Type("sRGB")) {
-    if (once(PropertyTagSRGBRenderingIntent, data.size() == 1 && data[0] <= 3)) {
+    if (first(PropertyTagSRGBRenderingIntent, data.size() == 1 && data[0] <= 3)) {
       items.Set(PropertyTagSRGBRenderingIntent, PropertyTagTypeByte, data);
     }
   } else if (chunk.type == Type("gAMA")) {
-    if (once(PropertyTagGamma, data.size() == 4 && Big32(data, 0) != 0)) {
+    if (first(PropertyTagGamma, data.size() == 4 && Big32(data, 0) != 0)) {
       const std::array<std::uint32_t, 2> gamma{Big32(data, 0), kPngUnit};
       SetRationals(items, PropertyTagGamma, gamma);
     }
   } else if (chunk.type == Type("cHRM")) {
-    if (once(PropertyTagWhitePoint, data.size() == 32)) ReadChromaticities(data, items);
+    if (first(PropertyTagWhitePoint, data.size() == 32)) ReadChromaticities(data, items);
   } else if (chunk.type == Type("pHYs")) {
-    if (once(PropertyTagPixelPerUnitX,
-             data.size() == 9 && Big32(data, 0) != 0 && Big32(data, 4) != 0 && data[8] <= 1)) {
+    if (first(PropertyTagPixelPerUnitX,
+              data.size() == 9 && Big32(data, 0) != 0 && Big32(data, 4) != 0 && data[8] <= 1)) {
       SetPixelsPerUnit(items, {data[8] == 1, Big32(data, 0), Big32(data, 4)});
     }
   } else if (chunk.type == Type("eXIf")) {
-    if (once(PropertyTagExifBlock, !data.empty())) items.Set(PropertyTagExifBlock, PropertyTagTypeUndefined, data);
+    if (first(PropertyTagExifBlock, !data.empty())) items.Set(PropertyTagExifBlock, PropertyTagTypeUndefined, data);
   } else if (chunk.type == Type("tIME")) {
-    if (once(PropertyTagDateTime, data.size() == 7)) ReadTime(data, items);
+    if (first(PropertyTagDateTime, data.size() == 7)) ReadTime(data, items);
   } else {
     return false;
   }
@@ -284,6 +287,22 @@ bool FitsBackground(FileBytes data, const PngHeader& header, std::size_t palette
   return true;
 }
 
+// cHRM: the white point and the primaries, when both are there and fit.
+std::optional<std::vector<BYTE>> ChromaticitiesChunk(const PropertyItems& items) {
+  const auto white = RationalsOf(items, PropertyTagWhitePoint, 2);
+  const auto primaries = RationalsOf(items, PropertyTagPrimaryChromaticities, 6);
+  if (!white || !primaries) return std::nullopt;
+  std::vector<BYTE> data;
+  for (const auto* pairs : {&*white, &*primaries}) {
+    for (std::size_t i = 0; i + 1 < pairs->size(); i += 2) {
+      const auto value = InPngUnits((*pairs)[i], (*pairs)[i + 1]);
+      if (!value) return std::nullopt;
+      AppendU32BE(data, *value);
+    }
+  }
+  return data;
+}
+
 void MakeColourChunks(const PropertyItems& items, const PngHeader& header, MadeChunks& made) {
   const bool gray = header.colourType == PngColourType::Gray || header.colourType == PngColourType::GrayAlpha;
   const std::span<const BYTE> profile = BytesOf(items, PropertyTagICCProfile);
@@ -304,21 +323,12 @@ void MakeColourChunks(const PropertyItems& items, const PngHeader& header, MadeC
   }
   if (const auto gamma = RationalsOf(items, PropertyTagGamma, 1)) {
     const auto value = InPngUnits((*gamma)[0], (*gamma)[1]);
-    if (value && *value != 0)
+    if (value && *value != 0) {
       At(made, PngPlace::BeforePalette).push_back({LettersOf(Type("gAMA")), Big32Bytes({*value})});
-  }
-  const auto white = RationalsOf(items, PropertyTagWhitePoint, 2);
-  const auto primaries = RationalsOf(items, PropertyTagPrimaryChromaticities, 6);
-  if (white && primaries) {
-    std::vector<BYTE> data;
-    for (const auto* pairs : {&*white, &*primaries}) {
-      for (std::size_t i = 0; i + 1 < pairs->size(); i += 2) {
-        const auto value = InPngUnits((*pairs)[i], (*pairs)[i + 1]);
-        if (!value) return;
-        AppendU32BE(data, *value);
-      }
     }
-    At(made, PngPlace::BeforePalette).push_back({LettersOf(Type("cHRM")), std::move(data)});
+  }
+  if (auto chromaticities = ChromaticitiesChunk(items)) {
+    At(made, PngPlace::BeforePalette).push_back({LettersOf(Type("cHRM")), std::move(*chromaticities)});
   }
 }
 
@@ -397,8 +407,9 @@ PngMetadataChunks::PngMetadataChunks(const PropertyItems& items, const PngHeader
   }
   MakeExif(items, header, made_);
   MakeXmp(items, made_);
-  if (items.Find(PropertyTagDateTime) != nullptr)
+  if (items.Find(PropertyTagDateTime) != nullptr) {
     At(made_, PngPlace::AfterData).push_back({LettersOf(Type("tIME")), TimeChunk(now)});
+  }
 }
 
 void PngMetadataChunks::Write(PngPlace place, PngFileWriter& writer) const {
