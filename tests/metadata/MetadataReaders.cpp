@@ -7,8 +7,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <list>
 #include <sstream>
+
+#include <sys/wait.h>
 
 namespace metadata_test {
 namespace {
@@ -54,8 +55,6 @@ fs::path Fixture(const std::string& name) { return fs::path(VORLANE_METADATA_FIX
 void Trim(const fs::path& file, const TrimMargins& margins) {
   TrimImageFiles({Base_ns::String_cl(test_support::Wide(file))}, margins);
 }
-
-std::string Output(const std::string& command) { return Run(command); }
 
 std::multiset<std::string> ExifToolTags(const fs::path& file) {
   std::multiset<std::string> tags;

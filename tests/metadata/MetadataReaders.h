@@ -23,9 +23,6 @@ fs::path Fixture(const std::string& name);
 // Trims one file in place, as the trim button does.
 void Trim(const fs::path& file, const TrimMargins& margins);
 
-// What the command prints on standard output.
-std::string Output(const std::string& command);
-
 // exiftool's "[Group] Name: value" lines (numbers as stored), of every tag
 // but those of the file system and of exiftool itself.
 std::multiset<std::string> ExifToolTags(const fs::path& file);
