@@ -1,23 +1,31 @@
 // The real vorlane executable: its options, its start without a desktop,
 // and files named on its command line.
 #include "ImageFiles.h"
-#include "RunProgram.h"
 
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace {
 
-using app_test::EnvironmentChanges;
-using app_test::ProgramResult;
+using EnvironmentChanges = std::map<std::string, std::optional<std::string>>;
+using test_support::ChildResult;
 
-const std::filesystem::path kVorlane = VORLANE_PATH;
+// Runs vorlane in folder with the environment changed, nothing on its input.
+ChildResult RunVorlane(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
+                       const EnvironmentChanges& environment) {
+  test_support::ChildSetup setup;
+  setup.environment = environment;
+  return test_support::RunChild(VORLANE_PATH, arguments, folder, setup);
+}
 
 // No window system of any kind.
 const EnvironmentChanges kNoDesktop = {
@@ -39,7 +47,7 @@ class OptionTest : public testing::TestWithParam<OptionCase> {
 };
 
 TEST_P(OptionTest, IsAnsweredWithoutADesktop) {
-  const ProgramResult result = app_test::RunProgram(kVorlane, GetParam().arguments, temp.Path(), kNoDesktop);
+  const ChildResult result = RunVorlane(GetParam().arguments, temp.Path(), kNoDesktop);
   EXPECT_EQ(result.exitStatus, GetParam().exitStatus) << result.standardError;
   EXPECT_TRUE(result.standardOutput.starts_with(GetParam().output)) << result.standardOutput;
   EXPECT_EQ(result.standardError, GetParam().error);
@@ -59,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Executable, TheHelpPointsToVorlaneTrim) {
   const test_support::TempDir temp;
-  const ProgramResult result = app_test::RunProgram(kVorlane, {"--help"}, temp.Path(), kNoDesktop);
+  const ChildResult result = RunVorlane({"--help"}, temp.Path(), kNoDesktop);
   EXPECT_NE(result.standardOutput.find("vorlane-trim"), std::string::npos) << result.standardOutput;
 }
 
@@ -78,7 +86,7 @@ class NoDesktopTest : public testing::TestWithParam<DesktopCase> {
 TEST_P(NoDesktopTest, SaysSoInOneLineThatPointsToVorlaneTrim) {
   EnvironmentChanges environment = kNoDesktop;
   for (const auto& [name, value] : GetParam().environment) environment[name] = value;
-  const ProgramResult result = app_test::RunProgram(kVorlane, {"a.png"}, temp.Path(), environment);
+  const ChildResult result = RunVorlane({"a.png"}, temp.Path(), environment);
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\n'), 1) << result.standardError;
   EXPECT_TRUE(result.standardError.starts_with("vorlane: ")) << result.standardError;
@@ -115,8 +123,7 @@ TEST(Executable, FilesOnTheCommandLineAreSelectedAsADropAndTrimmedByTheButton) {
   const EnvironmentChanges environment = {{"QT_QPA_PLATFORM", "offscreen"},
                                           {"VORLANE_SCREENSHOT_DIR", (temp / "shots").string()},
                                           {"VORLANE_SCREENSHOT_TRIM", "1"}};
-  const ProgramResult result =
-      app_test::RunProgram(kVorlane, {"a.png", "notes.txt", "sub/c.jpg", "--", "-d.png"}, temp.Path(), environment);
+  const ChildResult result = RunVorlane({"a.png", "notes.txt", "sub/c.jpg", "--", "-d.png"}, temp.Path(), environment);
   EXPECT_EQ(result.exitStatus, 0) << result.standardError;
 
   EXPECT_EQ(Signature(temp / "a.png"), "\x89PNG");

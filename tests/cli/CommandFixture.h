@@ -4,7 +4,7 @@
 #pragma once
 
 #include "cli/BmpFiles.h"
-#include "cli/ChildProcess.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +16,10 @@
 namespace cli_test {
 
 using Arguments = std::vector<std::string>;
+using test_support::ChildResult;
+using test_support::ChildSetup;
+using test_support::ErrorStream;
+using test_support::RunChild;
 
 // Top 10, bottom 20, left 5, right 15: a 100 x 80 image becomes 80 x 50.
 Arguments WithMargins(const Arguments& rest);

@@ -237,7 +237,7 @@ TEST_F(TrimCommandTest, WithoutALogASystemErrorShowsItsWholeDescriptionOnOneLine
   fs::create_directory(ErrorLog());
   test_support::WriteFileText(temp_ / "not-a-folder", "");
   ChildSetup setup;
-  setup.environment = {"XDG_STATE_HOME=" + (temp_ / "not-a-folder" / "state").string()};
+  setup.environment = {{"XDG_STATE_HOME", (temp_ / "not-a-folder" / "state").string()}};
 
   const ChildResult result = Run(WithMargins({"small.bmp"}), setup);
 

@@ -1,23 +1,26 @@
-#include "cli/ChildProcess.h"
+#include "support/ChildProcess.h"
 
 #include "support/TempDir.h"
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 extern char** environ;
 
-namespace cli_test {
+namespace test_support {
 namespace {
 
 class FileDescriptor {
@@ -89,19 +92,35 @@ std::string ReadText(const std::filesystem::path& path) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-// The test's environment with the entries set over it.
-std::vector<std::string> ChildEnvironment(const std::vector<std::string>& overrides) {
+// The test's environment with the changes made to it.
+std::vector<std::string> ChildEnvironment(const std::map<std::string, std::optional<std::string>>& changes) {
   std::vector<std::string> entries;
   for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string_view text(*entry);
-    const bool replaced = std::any_of(overrides.begin(), overrides.end(), [&text](const std::string& override) {
-      const std::size_t equals = override.find('=');
-      return text.substr(0, text.find('=')) == std::string_view(override).substr(0, equals);
-    });
-    if (!replaced) entries.emplace_back(text);
+    const std::string text(*entry);
+    if (!changes.contains(text.substr(0, text.find('=')))) entries.push_back(text);
   }
-  entries.insert(entries.end(), overrides.begin(), overrides.end());
+  for (const auto& [name, value] : changes) {
+    if (value) entries.push_back(name + "=" + *value);
+  }
   return entries;
+}
+
+// The child's wait status once it has ended, killing it past the limit.
+int WaitWithLimit(pid_t child) {
+  constexpr auto kTimeLimit = std::chrono::seconds(60);
+  const auto deadline = std::chrono::steady_clock::now() + kTimeLimit;
+  int status = 0;
+  for (;;) {
+    const pid_t ended = waitpid(child, &status, WNOHANG);
+    if (ended == child) return status;
+    if (ended < 0) ThrowErrno("waitpid");
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      return status;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 std::vector<char*> NullTerminated(std::vector<std::string>& texts) {
@@ -143,8 +162,7 @@ ChildResult RunChild(const std::filesystem::path& program, const std::vector<std
   pid_t child = 0;
   const int spawned = posix_spawn(&child, program.c_str(), actions.Get(), nullptr, argv.data(), environment.data());
   if (spawned != 0) throw std::system_error(spawned, std::generic_category(), "posix_spawn");
-  int status = 0;
-  if (waitpid(child, &status, 0) != child) ThrowErrno("waitpid");
+  const int status = WaitWithLimit(child);
 
   ChildResult result;
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -154,4 +172,4 @@ ChildResult RunChild(const std::filesystem::path& program, const std::vector<std
   return result;
 }
 
-}  // namespace cli_test
+}  // namespace test_support

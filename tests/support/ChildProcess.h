@@ -1,15 +1,17 @@
 // Runs a program to its end and keeps what it printed, for the tests that
-// drive the real vorlane-trim executable.
+// drive the real executables (vorlane, vorlane-trim) and other tools.
 #pragma once
 
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
-namespace cli_test {
+namespace test_support {
 
 struct ChildResult {
-  int exitStatus = -1;  // -1 when the child did not exit normally
+  int exitStatus = -1;  // -1 when the child did not exit by itself
   std::string standardOutput;
   std::string standardError;
 };
@@ -21,12 +23,13 @@ struct ChildSetup {
   ErrorStream errorStream = ErrorStream::File;
   // What the child reads on standard input.
   std::string standardInput;
-  // NAME=VALUE entries set over the test's own environment.
-  std::vector<std::string> environment;
+  // Variables set over the test's own environment (nullopt: removed).
+  std::map<std::string, std::optional<std::string>> environment;
 };
 
-// Runs program with the arguments, in folder, and waits for its end.
+// Runs program with the arguments, in folder, and waits for its end; a
+// child still running after a minute is killed.
 ChildResult RunChild(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                      const std::filesystem::path& folder, const ChildSetup& setup = {});
 
-}  // namespace cli_test
+}  // namespace test_support
