@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::unique_ptr<GpBitmap> bitmap;
   if (codecs::DecodeJpeg(codecs::FileBytes(data, size), bitmap) != codecs::Refusal::None) return 0;
   const PixelFormat format = bitmap->Format();
-  if (format != PixelFormat24bppRGB && format != PixelFormat8bppIndexed) std::abort();
+  if (format != PixelFormat32bppARGB && format != PixelFormat8bppIndexed) std::abort();
 
   std::vector<BYTE> file;
   const std::unique_ptr<GpBitmap> savable = test_support::SavableBitmap(*bitmap);

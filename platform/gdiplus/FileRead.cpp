@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace Gdiplus::engine {
 namespace {
@@ -34,34 +35,45 @@ Status OpenEntry(const FileOrigin& origin, const struct stat& entry, FileDescrip
   return Ok;
 }
 
+// Moves the bytes read so far into a larger block.
+bool Grow(FileContent& content, std::size_t capacity) {
+  PixelMemory larger = AllocatePixelMemory(capacity, PixelFill::Overwritten);
+  if (!larger) return false;
+  std::memcpy(larger.get(), content.memory.get(), content.size);
+  content.memory = std::move(larger);
+  return true;
+}
+
 // Reads until the end of the file; the file may have changed size since
 // it was measured, so the bound is checked on what arrives.
-Status ReadAll(int fd, std::size_t expected, std::vector<BYTE>& bytes) {
+Status ReadAll(int fd, std::size_t expected, FileContent& content) {
   constexpr std::size_t kChunk = 1 << 16;
   const auto limit = static_cast<std::size_t>(kMaxFileBytes);
-  bytes.resize(expected + 1);  // one byte more shows a file that grew
-  std::size_t got = 0;
+  // One byte more than expected shows a file that grew.
+  content.memory = AllocatePixelMemory(std::min(expected, limit) + 1, PixelFill::Overwritten);
+  if (!content.memory) return OutOfMemory;
+  std::size_t capacity = content.memory.size();
   for (;;) {
-    if (got == bytes.size()) {
-      if (bytes.size() > limit) return OutOfMemory;
-      bytes.resize(std::min(bytes.size() + kChunk, limit + 1));
+    if (content.size == capacity) {
+      if (capacity > limit) return OutOfMemory;
+      capacity = std::min(capacity + std::max(kChunk, capacity / 2), limit + 1);
+      if (!Grow(content, capacity)) return OutOfMemory;
     }
-    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    const ssize_t n = ::read(fd, content.memory.get() + content.size, capacity - content.size);
     if (n < 0) {
       if (errno == EINTR) continue;
       return Win32Error;
     }
     if (n == 0) break;
-    got += static_cast<std::size_t>(n);
+    content.size += static_cast<std::size_t>(n);
   }
-  if (got > limit) return OutOfMemory;
-  bytes.resize(got);
+  if (content.size > limit) return OutOfMemory;
   return Ok;
 }
 
 }  // namespace
 
-Status ReadWholeFile(const std::string& pathBytes, std::vector<BYTE>& out, FileOrigin& origin) {
+Status ReadWholeFile(const std::string& pathBytes, FileContent& out, FileOrigin& origin) {
   FileOrigin located;
   Status status = LocateFile(pathBytes, located);
   if (status != Ok) return status;
@@ -74,9 +86,9 @@ Status ReadWholeFile(const std::string& pathBytes, std::vector<BYTE>& out, FileO
   // being read shows as a change when it is saved.
   located.identity = FileIdentity::Of(opened);
 
-  std::vector<BYTE> bytes;
-  if ((status = ReadAll(file.Get(), static_cast<std::size_t>(opened.st_size), bytes)) != Ok) return status;
-  out = std::move(bytes);
+  FileContent content;
+  if ((status = ReadAll(file.Get(), static_cast<std::size_t>(opened.st_size), content)) != Ok) return status;
+  out = std::move(content);
   origin = std::move(located);
   return Ok;
 }

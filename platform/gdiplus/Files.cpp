@@ -18,7 +18,7 @@ namespace {
 
 std::string PathBytes(const WCHAR* filename) { return win32_port::WideToPathBytes(std::u16string_view(filename)); }
 
-codecs::Refusal DecodeFile(const std::vector<BYTE>& file, std::unique_ptr<GpBitmap>& out) {
+codecs::Refusal DecodeFile(codecs::FileBytes file, std::unique_ptr<GpBitmap>& out) {
   const engine::Codec* codec = engine::FindCodecByContent(file);
   if (codec == nullptr) return codecs::Refusal::UnknownFormat;
   return codec->decode(file, out);
@@ -44,14 +44,14 @@ GpStatus GdipCreateBitmapFromFile(const WCHAR* filename, GpBitmap** bitmap) {
   if (filename == nullptr || bitmap == nullptr) return InvalidParameter;
   *bitmap = nullptr;
 
-  std::vector<BYTE> file;
+  engine::FileContent file;
   engine::FileOrigin origin;
   if (const Status status = engine::ReadWholeFile(PathBytes(filename), file, origin); status != Ok) {
     engine::RecordRefusal(RefusalOfRead(status));
     return status;
   }
   std::unique_ptr<GpBitmap> decoded;
-  if (const codecs::Refusal refusal = DecodeFile(file, decoded); refusal != codecs::Refusal::None) {
+  if (const codecs::Refusal refusal = DecodeFile(file.Bytes(), decoded); refusal != codecs::Refusal::None) {
     engine::RecordRefusal(refusal);
     return codecs::StatusOf(refusal);
   }
@@ -77,6 +77,9 @@ GpStatus GdipSaveImageToFile(GpImage* image, const WCHAR* filename, const CLSID*
   if (codec == nullptr) return InvalidParameter;
   if (record->bitmap->IsLocked()) return WrongState;
 
+  // The encoder's buffers take the place of a block kept from a bitmap
+  // deleted before the save, rather than sitting beside it.
+  ReleaseKeptPixelMemory();
   std::vector<BYTE> bytes;
   if ((status = codec->encode(*record->bitmap, bytes)) != Ok) return status;
   const std::string path = PathBytes(filename);

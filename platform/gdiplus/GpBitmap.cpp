@@ -1,7 +1,6 @@
 #include "gdiplus/GpBitmap.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <new>
 
 namespace Gdiplus {
@@ -48,16 +47,15 @@ Status CheckImageSize(INT width, INT height, PixelFormat format) {
   return Ok;
 }
 
-void PixelMemoryFree::operator()(BYTE* memory) const noexcept { std::free(memory); }
-
 GpImage::GpImage(INT width, INT height, Gdiplus::PixelFormat format, INT stride, PixelMemory pixels)
     : width_(width), height_(height), format_(format), stride_(stride), pixels_(std::move(pixels)) {}
 
-Status GpBitmap::Create(INT width, INT height, Gdiplus::PixelFormat format, std::unique_ptr<GpBitmap>& out) {
+Status GpBitmap::Create(INT width, INT height, Gdiplus::PixelFormat format, std::unique_ptr<GpBitmap>& out,
+                        PixelFill fill) {
   const Status sizeStatus = CheckImageSize(width, height, format);
   if (sizeStatus != Ok) return sizeStatus;
   const std::int64_t stride = StrideFor(width, format);
-  PixelMemory pixels(static_cast<BYTE*>(std::calloc(static_cast<std::size_t>(stride * height), 1)));
+  PixelMemory pixels = AllocatePixelMemory(static_cast<std::size_t>(stride * height), fill);
   if (!pixels) return OutOfMemory;
   GpBitmap* bitmap = new (std::nothrow) GpBitmap(width, height, format, static_cast<INT>(stride), std::move(pixels));
   if (bitmap == nullptr) return OutOfMemory;

@@ -1,13 +1,15 @@
 // The engine's bitmap: what a GpBitmap handle of the flat API points at.
 //
 // Rows run top to bottom with a positive stride, each row padded to 4
-// bytes. The bitmap owns its pixel memory, zeroed at creation, its palette
-// and its property items (the metadata its file carried). Sizes are
+// bytes. The bitmap owns its pixel memory (PixelMemory.h), zeroed at
+// creation unless its maker writes every row, its palette and its property
+// items (the metadata its file carried). Sizes are
 // checked against the engine's memory cap before any pixel memory exists,
 // so a crafted image header cannot take the machine's memory.
 #pragma once
 
 #include "gdiplus/GdiplusTypes.h"
+#include "gdiplus/PixelMemory.h"
 #include "gdiplus/PropertyItems.h"
 
 #include <cstdint>
@@ -33,12 +35,6 @@ Status CheckImageSize(INT width, INT height, PixelFormat format);
 
 // Bytes of one row: the bits of width pixels, rounded up to 4 bytes.
 std::int64_t StrideFor(INT width, PixelFormat format);
-
-// Pixel memory comes from calloc: large zeroed blocks arrive as untouched pages.
-struct PixelMemoryFree {
-  void operator()(BYTE* memory) const noexcept;
-};
-using PixelMemory = std::unique_ptr<BYTE[], PixelMemoryFree>;
 
 class GpImage {
  public:
@@ -86,9 +82,11 @@ class GpImage {
 
 class GpBitmap final : public GpImage {
  public:
-  // A zeroed bitmap; fails as CheckImageSize does, or with OutOfMemory when
-  // the memory cannot be had. out is untouched on failure.
-  static Status Create(INT width, INT height, Gdiplus::PixelFormat format, std::unique_ptr<GpBitmap>& out);
+  // A zeroed bitmap, or with PixelFill::Overwritten one whose every row its
+  // maker writes (a decoder); fails as CheckImageSize does, or with
+  // OutOfMemory when the memory cannot be had. out is untouched on failure.
+  static Status Create(INT width, INT height, Gdiplus::PixelFormat format, std::unique_ptr<GpBitmap>& out,
+                       PixelFill fill = PixelFill::Zero);
 
  private:
   using GpImage::GpImage;

@@ -6,9 +6,7 @@
 // conversion is refused with a status.
 #include "gdiplus/Engine.h"
 #include "gdiplus/GdiplusFlat.h"
-
-#include <cstdlib>
-#include <cstring>
+#include "gdiplus/PixelRows.h"
 
 namespace Gdiplus::DllExports {
 namespace {
@@ -50,31 +48,13 @@ Status LockDirect(GpBitmap& bitmap, const LockArea& area, engine::PixelLock& loc
   return Ok;
 }
 
-// One row of 24-bit pixels to 32-bit ones with 255 in the fourth byte. All
-// pixels but the last are moved as four-byte words (the fourth byte read
-// is the next pixel's blue, replaced by 255); the last one byte by byte,
-// since a row may end without padding after it.
-void WidenRow(const BYTE* source, BYTE* target, INT width) {
-  constexpr std::uint32_t kOpaque = 0xFF000000u;
-  for (INT x = 0; x + 1 < width; ++x) {
-    std::uint32_t pixel;
-    std::memcpy(&pixel, source + 3 * x, 4);
-    pixel = (pixel & 0x00FFFFFFu) | kOpaque;
-    std::memcpy(target + 4 * x, &pixel, 4);
-  }
-  const INT last = width - 1;
-  target[4 * last + 0] = source[3 * last + 0];
-  target[4 * last + 1] = source[3 * last + 1];
-  target[4 * last + 2] = source[3 * last + 2];
-  target[4 * last + 3] = 0xFF;
-}
-
 Status LockWidened(const GpBitmap& bitmap, const LockArea& area, engine::PixelLock& lock, BitmapData& data) {
   const std::size_t stride = static_cast<std::size_t>(area.width) * 4;
-  PixelMemory buffer(static_cast<BYTE*>(std::malloc(stride * static_cast<std::size_t>(area.height))));
+  PixelMemory buffer = AllocatePixelMemory(stride * static_cast<std::size_t>(area.height), PixelFill::Overwritten);
   if (!buffer) return OutOfMemory;
   for (INT y = 0; y < area.height; ++y) {
-    WidenRow(bitmap.Row(area.y + y) + static_cast<std::ptrdiff_t>(area.x) * 3, buffer.get() + y * stride, area.width);
+    WidenBgrRow(bitmap.Row(area.y + y) + static_cast<std::ptrdiff_t>(area.x) * 3, buffer.get() + y * stride,
+                static_cast<std::size_t>(area.width));
   }
   lock.scan0 = buffer.get();
   lock.buffer = std::move(buffer);

@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include <climits>
+#include <cstring>
 
 namespace {
 
@@ -38,6 +39,30 @@ TEST_F(Bitmaps, ANewBitmapDescribesItselfAndIsZeroed) {
   for (int i = 0; i < data.Stride * 3; ++i) ASSERT_EQ(bytes[i], 0) << i;
   EXPECT_EQ(GdipBitmapUnlockBits(bitmap, &data), Ok);
   EXPECT_EQ(GdipDisposeImage(bitmap), Ok);
+}
+
+// Large pixel blocks are kept when freed and handed to the next bitmap that
+// fits; that bitmap must still start zeroed, not with the old pixels.
+TEST_F(Bitmaps, ABitmapInTheBlockOfADisposedOneIsZeroed) {
+  const auto lockedPixels = [](GpBitmap* bitmap, ImageLockMode mode, BitmapData& data) {
+    EXPECT_EQ(GdipBitmapLockBits(bitmap, nullptr, mode, PixelFormat32bppARGB, &data), Ok);
+    return static_cast<BYTE*>(data.Scan0);
+  };
+  GpBitmap* first = nullptr;
+  ASSERT_EQ(GdipCreateBitmapFromScan0(1024, 1024, 0, PixelFormat32bppARGB, nullptr, &first), Ok);
+  BitmapData data{};
+  BYTE* firstPixels = lockedPixels(first, ImageLockModeWrite, data);
+  std::memset(firstPixels, 0xAB, std::size_t{1024} * 1024 * 4);
+  EXPECT_EQ(GdipBitmapUnlockBits(first, &data), Ok);
+  EXPECT_EQ(GdipDisposeImage(first), Ok);
+
+  GpBitmap* second = nullptr;
+  ASSERT_EQ(GdipCreateBitmapFromScan0(1000, 1000, 0, PixelFormat32bppARGB, nullptr, &second), Ok);
+  const BYTE* pixels = lockedPixels(second, ImageLockModeRead, data);
+  EXPECT_EQ(pixels, firstPixels) << "the freed block was not reused";
+  for (std::size_t i = 0; i < std::size_t{1000} * 1000 * 4; ++i) ASSERT_EQ(pixels[i], 0) << i;
+  EXPECT_EQ(GdipBitmapUnlockBits(second, &data), Ok);
+  EXPECT_EQ(GdipDisposeImage(second), Ok);
 }
 
 struct BadCreation {

@@ -22,8 +22,8 @@ const std::vector<Layer>& Layers() {
   static const std::vector<Layer> layers = {
       {"platform/win32", {"win32/"}},
       {"platform/gdiplus/codecs",
-       {"win32/", "gdiplus/GdiplusTypes.h", "gdiplus/GpBitmap.h", "gdiplus/PropertyItems.h", "gdiplus/PropertyTags.h",
-        "gdiplus/codecs/"}},
+       {"win32/", "gdiplus/GdiplusTypes.h", "gdiplus/GpBitmap.h", "gdiplus/PixelMemory.h", "gdiplus/PixelRows.h",
+        "gdiplus/PropertyItems.h", "gdiplus/PropertyTags.h", "gdiplus/codecs/"}},
       {"platform/gdiplus", {"win32/", "gdiplus/"}},
       {"platform/ui/headless", {"win32/", "ui/*", "ui/headless/"}},
       {"platform/ui/qt", {"win32/", "ui/*", "ui/qt/"}},

@@ -1,8 +1,10 @@
 // Reading BMP files into a bitmap that holds every pixel exactly: 4- and
-// 8-bit indices as they are, 1- and 2-bit indices widened to 8 bits, 24-bit
-// pixels as they are, and 16- and 32-bit pixels as 32-bit (A)RGB, each
-// channel of up to 8 bits widened by repeating its bits. The density and an
+// 8-bit indices as they are, 1- and 2-bit indices widened to 8 bits, and
+// 16-, 24- and 32-bit pixels as 32-bit ARGB, the layout the imaging module
+// holds (opaque unless the file has an alpha channel), each channel of up
+// to 8 bits widened by repeating its bits. The density and an
 // embedded profile become property items.
+#include "gdiplus/PixelRows.h"
 #include "gdiplus/codecs/BmpHeader.h"
 #include "gdiplus/codecs/BmpLayout.h"
 #include "gdiplus/codecs/BmpMetadata.h"
@@ -25,6 +27,7 @@ using bmp::ChannelMasks;
 enum class PixelPath {
   Copy,     // rows copied as they are
   Unpack,   // 1- or 2-bit indices to one byte each
+  Widen,    // 24-bit rows to blue, green, red and 255
   RgbFill,  // 32-bit rows copied, the fourth byte set to 255
   Masked,   // 16- or 32-bit pixels taken apart by their bit-field masks
   Rle,      // run-length coded indices
@@ -96,15 +99,11 @@ bool SameColourMasks(const ChannelMasks& a, const ChannelMasks& b) {
   return a.red == b.red && a.green == b.green && a.blue == b.blue;
 }
 
-PixelFormat MaskedFormat(const ChannelMasks& masks) {
-  return masks.alpha != 0 ? PixelFormat32bppARGB : PixelFormat32bppRGB;
-}
-
 // 32-bit files with the usual byte layout are copied; the fourth byte of
 // those without an alpha mask carries no colour and becomes 255.
 void Plan32(const BmpInfo& info, PixelPlan& plan) {
   const ChannelMasks& masks = info.masks;
-  plan.format = info.hasMasks ? MaskedFormat(masks) : PixelFormat32bppRGB;
+  plan.format = PixelFormat32bppARGB;
   if (!info.hasMasks || (SameColourMasks(masks, kMasks8888) && masks.alpha == 0)) {
     plan.path = PixelPath::RgbFill;
   } else if (SameColourMasks(masks, kMasks8888) && masks.alpha == 0xFF000000) {
@@ -138,13 +137,14 @@ Refusal PlanPixels(const BmpInfo& info, PixelPlan& plan) {
     case 16: {
       if (!plain && !bitFields) return Refusal::UnsupportedCompression;
       const ChannelMasks& masks = info.hasMasks ? info.masks : kMasks555;
-      plan.format = MaskedFormat(masks);
+      plan.format = PixelFormat32bppARGB;
       plan.path = PixelPath::Masked;
       return MakeChannels(masks, info.bitCount, plan.channels);
     }
     case 24:
       if (!plain) return Refusal::UnsupportedCompression;
-      plan.format = PixelFormat24bppRGB;
+      plan.format = PixelFormat32bppARGB;
+      plan.path = PixelPath::Widen;
       return Refusal::None;
     case 32:
       if (!plain && !bitFields) return Refusal::UnsupportedCompression;
@@ -186,6 +186,9 @@ Refusal ReadRows(FileBytes file, const BmpInfo& info, const PixelPlan& plan, GpB
       case PixelPath::Unpack:
         UnpackIndexRow(source->data(), width, info.bitCount, row);
         break;
+      case PixelPath::Widen:
+        WidenBgrRow(source->data(), row, width);
+        break;
       default:
         std::memcpy(row, source->data(), rowBytes);
         if (plan.path == PixelPath::RgbFill) FillFourthBytes(row, info.width);
@@ -221,8 +224,12 @@ Refusal DecodeBmp(FileBytes file, std::unique_ptr<GpBitmap>& out) {
     return refusal;
   }
 
+  // Run-length data may leave pixels out, which stay index 0, and unpacked
+  // indices leave a row's padding; every other path writes each row whole.
+  const bool whole = plan.path != PixelPath::Rle && plan.path != PixelPath::Unpack;
+  const PixelFill fill = whole ? PixelFill::Overwritten : PixelFill::Zero;
   std::unique_ptr<GpBitmap> bitmap;
-  if (GpBitmap::Create(info.width, info.height, plan.format, bitmap) != Ok) return Refusal::OutOfMemory;
+  if (GpBitmap::Create(info.width, info.height, plan.format, bitmap, fill) != Ok) return Refusal::OutOfMemory;
   unsigned largestIndex = 0;
   const Refusal filled = plan.path == PixelPath::Rle
                              ? bmp::DecodeRle(file.subspan(info.pixelOffset), info.bitCount, *bitmap, largestIndex)

@@ -1,7 +1,8 @@
 // JPEG reading on libjpeg-turbo's libjpeg API. Colour files decode to
-// 24-bit RGB, libjpeg writing blue, green, red straight into the bitmap's
-// rows; gray files to 8-bit indexed with a gray ramp; CMYK and YCCK files
-// to 24-bit RGB, converted here. Whatever libjpeg's 8-bit decoder cannot
+// opaque 32-bit ARGB, the layout the imaging module holds, libjpeg writing
+// blue, green, red and 255 straight into the bitmap's rows; gray files to
+// 8-bit indexed with a gray ramp; CMYK and YCCK files to opaque 32-bit
+// ARGB, converted here. Whatever libjpeg's 8-bit decoder cannot
 // read (12-bit, lossless) fails cleanly. The file's metadata becomes the
 // bitmap's property items (JpegMetadata.h).
 //
@@ -15,6 +16,7 @@
 #include "gdiplus/codecs/JpegErrors.h"
 #include "gdiplus/codecs/JpegMetadata.h"
 
+#include <algorithm>
 #include <new>
 
 namespace Gdiplus::codecs {
@@ -55,13 +57,13 @@ bool ChooseOutput(jpeg_decompress_struct& cinfo, PixelFormat& format) {
       return true;
     case JCS_YCbCr:
     case JCS_RGB:
-      cinfo.out_color_space = JCS_EXT_BGR;
-      format = PixelFormat24bppRGB;
+      cinfo.out_color_space = JCS_EXT_BGRA;
+      format = PixelFormat32bppARGB;
       return true;
     case JCS_CMYK:
     case JCS_YCCK:
       cinfo.out_color_space = JCS_CMYK;
-      format = PixelFormat24bppRGB;
+      format = PixelFormat32bppARGB;
       return true;
     default:
       return false;
@@ -70,34 +72,43 @@ bool ChooseOutput(jpeg_decompress_struct& cinfo, PixelFormat& format) {
 
 BYTE Scale(unsigned value, unsigned factor) { return static_cast<BYTE>((value * factor + 127) / 255); }
 
-// CMYK to blue, green, red. Adobe's files store the inks inverted (255 is
-// no ink); others store them as they are.
-void CmykToBgr(const JSAMPLE* cmyk, JDIMENSION width, bool inverted, BYTE* bgr) {
+// CMYK to blue, green, red and 255. Adobe's files store the inks inverted
+// (255 is no ink); others store them as they are.
+void CmykToBgra(const JSAMPLE* cmyk, JDIMENSION width, bool inverted, BYTE* bgra) {
   for (JDIMENSION x = 0; x < width; ++x) {
     const JSAMPLE* ink = cmyk + 4 * static_cast<std::size_t>(x);
     const unsigned c = inverted ? ink[0] : 255u - ink[0];
     const unsigned m = inverted ? ink[1] : 255u - ink[1];
     const unsigned y = inverted ? ink[2] : 255u - ink[2];
     const unsigned k = inverted ? ink[3] : 255u - ink[3];
-    BYTE* pixel = bgr + 3 * static_cast<std::size_t>(x);
+    BYTE* pixel = bgra + 4 * static_cast<std::size_t>(x);
     pixel[0] = Scale(y, k);
     pixel[1] = Scale(m, k);
     pixel[2] = Scale(c, k);
+    pixel[3] = 255;
   }
 }
 
-// Reads every scanline into the bitmap; may jump.
+// Reads every scanline into the bitmap, a few rows a call (libjpeg works
+// in rows of blocks); may jump.
 Refusal ReadRows(jpeg_decompress_struct& cinfo, GpBitmap& bitmap) {
-  const bool cmyk = cinfo.out_color_space == JCS_CMYK;
-  JSAMPARRAY inks = nullptr;
-  if (cmyk) {
-    inks = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, cinfo.output_width * 4, 1);
+  if (cinfo.out_color_space == JCS_CMYK) {
+    JSAMPARRAY inks =
+        (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, cinfo.output_width * 4, 1);
+    while (cinfo.output_scanline < cinfo.output_height) {
+      const auto y = static_cast<INT>(cinfo.output_scanline);
+      if (jpeg_read_scanlines(&cinfo, inks, 1) != 1) return Refusal::TruncatedData;
+      CmykToBgra(inks[0], cinfo.output_width, cinfo.saw_Adobe_marker != 0, bitmap.Row(y));
+    }
+    return Refusal::None;
   }
+  constexpr JDIMENSION kRowsACall = 16;
+  JSAMPROW rows[kRowsACall];
   while (cinfo.output_scanline < cinfo.output_height) {
-    const auto y = static_cast<INT>(cinfo.output_scanline);
-    JSAMPROW row = cmyk ? inks[0] : bitmap.Row(y);
-    if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) return Refusal::TruncatedData;
-    if (cmyk) CmykToBgr(inks[0], cinfo.output_width, cinfo.saw_Adobe_marker != 0, bitmap.Row(y));
+    const JDIMENSION first = cinfo.output_scanline;
+    const JDIMENSION count = std::min(kRowsACall, cinfo.output_height - first);
+    for (JDIMENSION i = 0; i < count; ++i) rows[i] = bitmap.Row(static_cast<INT>(first + i));
+    if (jpeg_read_scanlines(&cinfo, rows, count) == 0) return Refusal::TruncatedData;
   }
   return Refusal::None;
 }
@@ -123,13 +134,17 @@ Refusal RunDecode(JpegDecoder& decoder, FileBytes file) {
   if (const Refusal refusal = CheckDecodedSize(width, height, format); refusal != Refusal::None) return refusal;
 
   jpeg_start_decompress(&cinfo);
-  const int components = cinfo.out_color_space == JCS_GRAYSCALE ? 1 : cinfo.out_color_space == JCS_CMYK ? 4 : 3;
+  const int components = cinfo.out_color_space == JCS_GRAYSCALE ? 1 : 4;
   if (static_cast<INT>(cinfo.output_width) != width || static_cast<INT>(cinfo.output_height) != height ||
       cinfo.output_components != components) {
     return Refusal::CorruptHeader;
   }
-  if (GpBitmap::Create(width, height, format, decoder.bitmap) != Ok) return Refusal::OutOfMemory;
-  ReadJpegMetadata(file, cinfo, format == PixelFormat24bppRGB, decoder.bitmap->Properties());
+  // Colour rows have no padding, so libjpeg writes them whole.
+  const PixelFill fill = format == PixelFormat32bppARGB ? PixelFill::Overwritten : PixelFill::Zero;
+  if (GpBitmap::Create(width, height, format, decoder.bitmap, fill) != Ok) {
+    return Refusal::OutOfMemory;
+  }
+  ReadJpegMetadata(file, cinfo, format == PixelFormat32bppARGB, decoder.bitmap->Properties());
   if (const Refusal refusal = ReadRows(cinfo, *decoder.bitmap); refusal != Refusal::None) return refusal;
   jpeg_finish_decompress(&cinfo);
   return Refusal::None;

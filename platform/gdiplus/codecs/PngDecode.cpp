@@ -142,22 +142,23 @@ PixelFormat FormatFor(int colourType, int depth, bool hasTransparency) {
     case PNG_COLOR_TYPE_RGB_ALPHA:
       return wide ? PixelFormat64bppARGB : PixelFormat32bppARGB;
     case PNG_COLOR_TYPE_RGB:
-      if (hasTransparency) return wide ? PixelFormat64bppARGB : PixelFormat32bppARGB;
-      return wide ? PixelFormat48bppRGB : PixelFormat24bppRGB;
+      if (wide) return hasTransparency ? PixelFormat64bppARGB : PixelFormat48bppRGB;
+      return PixelFormat32bppARGB;  // opaque unless tRNS names a colour
     default:
       return PixelFormatUndefined;
   }
 }
 
 // Truecolour rows become the engine's blue, green, red(, alpha) order with
-// little-endian 16-bit samples; indexed rows stay as stored, one index a
-// byte. May jump.
+// little-endian 16-bit samples, 8-bit RGB with an alpha of 255; indexed
+// rows stay as stored, one index a byte. May jump.
 void SetTransforms(png_structp png, png_infop info, int colourType, int depth, bool hasTransparency,
                    PixelFormat format) {
   if (depth < 8) png_set_packing(png);
   if (!IsIndexedPixelFormat(format)) {
     if (hasTransparency) png_set_tRNS_to_alpha(png);
     if ((colourType & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(png);
+    if (colourType == PNG_COLOR_TYPE_RGB && depth == 8 && !hasTransparency) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
     png_set_bgr(png);
     if (depth == 16) png_set_swap(png);
   }
@@ -214,7 +215,11 @@ Refusal RunDecode(PngDecoder& decoder) {
   const PixelFormat format = FormatFor(colourType, depth, hasTransparency);
   if (format == PixelFormatUndefined) return Refusal::CorruptHeader;
   if (const Refusal refusal = CheckDecodedSize(width, height, format); refusal != Refusal::None) return refusal;
-  if (GpBitmap::Create(width, height, format, decoder.bitmap) != Ok) return Refusal::OutOfMemory;
+  // Rows of four and eight bytes a pixel have no padding: libpng writes them whole.
+  const bool whole = format == PixelFormat32bppARGB || format == PixelFormat64bppARGB;
+  if (GpBitmap::Create(width, height, format, decoder.bitmap, whole ? PixelFill::Overwritten : PixelFill::Zero) != Ok) {
+    return Refusal::OutOfMemory;
+  }
 
   SetTransforms(png, info, colourType, depth, hasTransparency, format);
   const std::int64_t expectedRowBytes = std::int64_t{width} * GetPixelFormatSize(format) / 8;

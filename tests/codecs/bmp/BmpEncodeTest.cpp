@@ -93,7 +93,7 @@ TEST(BmpEncodeTest, IndexedPaletteIsExtendedToReachEveryIndex) {
   EXPECT_EQ(bmp_test::AllPixels(*ReadBack(file)), (std::vector<std::uint32_t>{0xFF112233, 0xFF000000}));
 }
 
-TEST(BmpEncodeTest, OpaqueArgbIsWrittenAs24BitsAndReadBackAsRgb) {
+TEST(BmpEncodeTest, OpaqueArgbIsWrittenAs24BitsAndReadBackAsItWas) {
   const auto bitmap = Argb(5, 3, true);
   Bytes file;
   ASSERT_EQ(codecs::EncodeBmp(*bitmap, file), Ok);
@@ -101,7 +101,7 @@ TEST(BmpEncodeTest, OpaqueArgbIsWrittenAs24BitsAndReadBackAsRgb) {
   EXPECT_EQ(Field16(file, 28), 24);
   EXPECT_EQ(file.size(), 14u + 40 + 16 * 3);
   const auto back = ReadBack(file);
-  EXPECT_EQ(back->Format(), PixelFormat24bppRGB);
+  EXPECT_EQ(back->Format(), PixelFormat32bppARGB);
   EXPECT_EQ(bmp_test::AllPixels(*back), bmp_test::AllPixels(*bitmap));
 }
 

@@ -101,8 +101,8 @@ TEST_P(BmpMagickTest, SixteenBitFilesDecodeToTheColoursImageMagickReads) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Subtypes, BmpMagickTest,
-                         testing::Values(MagickCase{"Rgb555", "RGB555", true, PixelFormat32bppRGB},
-                                         MagickCase{"Rgb565", "RGB565", true, PixelFormat32bppRGB},
+                         testing::Values(MagickCase{"Rgb555", "RGB555", true, PixelFormat32bppARGB},
+                                         MagickCase{"Rgb565", "RGB565", true, PixelFormat32bppARGB},
                                          MagickCase{"Argb1555", "ARGB1555", false, PixelFormat32bppARGB}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -49,8 +49,8 @@ class BmpPillowTest : public testing::Test {
 
 TEST_F(BmpPillowTest, FilesPillowWritesDecodeToWhatPillowReads) {
   RunPillow("write " + dir_.Path().string());
-  const std::vector<std::pair<std::string, PixelFormat>> files{{"rgb24.bmp", PixelFormat24bppRGB},
-                                                               {"rgbx32.bmp", PixelFormat32bppRGB},
+  const std::vector<std::pair<std::string, PixelFormat>> files{{"rgb24.bmp", PixelFormat32bppARGB},
+                                                               {"rgbx32.bmp", PixelFormat32bppARGB},
                                                                {"gray8.bmp", PixelFormat8bppIndexed},
                                                                {"mono1.bmp", PixelFormat8bppIndexed},
                                                                {"palette8.bmp", PixelFormat8bppIndexed}};

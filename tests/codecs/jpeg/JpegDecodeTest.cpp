@@ -55,6 +55,12 @@ TEST_P(JpegDecode, GivesItsFormatSizeAndColours) {
   EXPECT_EQ(bitmap->Format(), c.format);
   ASSERT_EQ(bitmap->Width(), c.width);
   ASSERT_EQ(bitmap->Height(), c.height);
+  if (c.format == PixelFormat32bppARGB) {
+    // Colour files are opaque: every fourth byte is 255.
+    for (INT y = 0; y < c.height; ++y) {
+      for (INT x = 0; x < c.width; ++x) ASSERT_EQ(bitmap->Row(y)[4 * x + 3], 255) << x << "," << y;
+    }
+  }
   if (c.format == PixelFormat8bppIndexed) {
     ASSERT_EQ(bitmap->Palette().size(), 256u);
     for (unsigned i = 0; i < 256; ++i) EXPECT_EQ(bitmap->Palette()[i], 0xFF000000u | i << 16 | i << 8 | i);
@@ -74,19 +80,19 @@ const std::array<Rgb, 4> kGrays{Rgb{30, 30, 30}, Rgb{100, 100, 100}, Rgb{170, 17
 const std::array<Rgb, 4> kInks{Rgb{0, 255, 255}, Rgb{255, 0, 255}, Rgb{255, 255, 0}, Rgb{127, 127, 127}};
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, JpegDecode,
-                         testing::Values(DecodeCase{"baseline-420.jpg", PixelFormat24bppRGB, 32, 32, kColours},
-                                         DecodeCase{"baseline-422.jpg", PixelFormat24bppRGB, 32, 32, kColours},
-                                         DecodeCase{"baseline-444.jpg", PixelFormat24bppRGB, 32, 32, kColours},
-                                         DecodeCase{"progressive.jpg", PixelFormat24bppRGB, 32, 32, kColours},
-                                         DecodeCase{"arithmetic.jpg", PixelFormat24bppRGB, 32, 32, kColours},
-                                         DecodeCase{"restart.jpg", PixelFormat24bppRGB, 32, 32, kColours},
-                                         DecodeCase{"odd-size.jpg", PixelFormat24bppRGB, 33, 17, kColours},
+                         testing::Values(DecodeCase{"baseline-420.jpg", PixelFormat32bppARGB, 32, 32, kColours},
+                                         DecodeCase{"baseline-422.jpg", PixelFormat32bppARGB, 32, 32, kColours},
+                                         DecodeCase{"baseline-444.jpg", PixelFormat32bppARGB, 32, 32, kColours},
+                                         DecodeCase{"progressive.jpg", PixelFormat32bppARGB, 32, 32, kColours},
+                                         DecodeCase{"arithmetic.jpg", PixelFormat32bppARGB, 32, 32, kColours},
+                                         DecodeCase{"restart.jpg", PixelFormat32bppARGB, 32, 32, kColours},
+                                         DecodeCase{"odd-size.jpg", PixelFormat32bppARGB, 33, 17, kColours},
                                          DecodeCase{"gray.jpg", PixelFormat8bppIndexed, 32, 32, kGrays},
                                          DecodeCase{"gray-progressive.jpg", PixelFormat8bppIndexed, 32, 32, kGrays},
                                          DecodeCase{"gray-64-scans.jpg", PixelFormat8bppIndexed, 32, 32, kGrays},
-                                         DecodeCase{"cmyk-adobe.jpg", PixelFormat24bppRGB, 32, 32, kInks},
-                                         DecodeCase{"cmyk-plain.jpg", PixelFormat24bppRGB, 32, 32, kInks},
-                                         DecodeCase{"ycck.jpg", PixelFormat24bppRGB, 32, 32, kInks}),
+                                         DecodeCase{"cmyk-adobe.jpg", PixelFormat32bppARGB, 32, 32, kInks},
+                                         DecodeCase{"cmyk-plain.jpg", PixelFormat32bppARGB, 32, 32, kInks},
+                                         DecodeCase{"ycck.jpg", PixelFormat32bppARGB, 32, 32, kInks}),
                          [](const auto& info) {
                            std::string name = info.param.file;
                            name = name.substr(0, name.find('.'));

@@ -47,7 +47,7 @@ TEST(JpegEncode, ArgbBecomesColourWithAlphaDropped) {
     const auto bitmap = Photo(61, 37, alpha);
     const auto decoded = EncodeAndDecode(*bitmap);
     ASSERT_NE(decoded, nullptr);
-    EXPECT_EQ(decoded->Format(), PixelFormat24bppRGB);
+    EXPECT_EQ(decoded->Format(), PixelFormat32bppARGB);
     ASSERT_EQ(decoded->Width(), 61);
     ASSERT_EQ(decoded->Height(), 37);
     EXPECT_LT(MeanDifference(*bitmap, *decoded), 2.0) << "alpha " << int{alpha};
@@ -100,7 +100,7 @@ TEST_P(JpegIndexedEncode, GrayRampsBecomeGrayOthersColour) {
 INSTANTIATE_TEST_SUITE_P(Palettes, JpegIndexedEncode,
                          testing::Values(IndexedCase{"FullGrayRamp", Ramp(256), PixelFormat8bppIndexed},
                                          IndexedCase{"SixteenLevelGrayRamp", Ramp(16), PixelFormat8bppIndexed},
-                                         IndexedCase{"Colours", Colours(), PixelFormat24bppRGB}),
+                                         IndexedCase{"Colours", Colours(), PixelFormat32bppARGB}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(JpegEncode, UsesQualityNinety) {

@@ -28,7 +28,7 @@ PixelFormat ExpectedFormat(const Ihdr& ihdr, bool hasTransparency) {
       return hasTransparency ? PixelFormat64bppARGB : PixelFormat48bppRGB;
     case 2:
       if (ihdr.depth == 16) return hasTransparency ? PixelFormat64bppARGB : PixelFormat48bppRGB;
-      return hasTransparency ? PixelFormat32bppARGB : PixelFormat24bppRGB;
+      return PixelFormat32bppARGB;
     default:
       return ihdr.depth == 16 ? PixelFormat64bppARGB : PixelFormat32bppARGB;
   }

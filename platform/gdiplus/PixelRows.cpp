@@ -1,0 +1,27 @@
+#include "gdiplus/PixelRows.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace Gdiplus {
+
+// All pixels but the last are moved as four-byte words (the fourth byte
+// read is the next pixel's blue, replaced by 255); the last one byte by
+// byte, since a row may end without padding after it.
+void WidenBgrRow(const BYTE* bgr, BYTE* bgra, std::size_t width) {
+  if (width == 0) return;
+  constexpr std::uint32_t kOpaque = 0xFF000000u;
+  for (std::size_t x = 0; x + 1 < width; ++x) {
+    std::uint32_t pixel;
+    std::memcpy(&pixel, bgr + 3 * x, 4);
+    pixel = (pixel & 0x00FFFFFFu) | kOpaque;
+    std::memcpy(bgra + 4 * x, &pixel, 4);
+  }
+  const std::size_t last = width - 1;
+  bgra[4 * last + 0] = bgr[3 * last + 0];
+  bgra[4 * last + 1] = bgr[3 * last + 1];
+  bgra[4 * last + 2] = bgr[3 * last + 2];
+  bgra[4 * last + 3] = 0xFF;
+}
+
+}  // namespace Gdiplus

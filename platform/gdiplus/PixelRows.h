@@ -1,0 +1,14 @@
+// Row conversions that the engine and its codecs share.
+#pragma once
+
+#include "gdiplus/GdiplusTypes.h"
+
+#include <cstddef>
+
+namespace Gdiplus {
+
+// width 24-bit pixels (blue, green, red) to 32-bit ones with 255 in the
+// fourth byte. The rows must not overlap.
+void WidenBgrRow(const BYTE* bgr, BYTE* bgra, std::size_t width);
+
+}  // namespace Gdiplus
