@@ -6,5 +6,6 @@ target_sources(gdiplus_codecs PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/JpegErrors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JpegDecode.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JpegMetadata.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/JpegHuffman.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JpegEncode.cpp)
 target_link_libraries(gdiplus_codecs PRIVATE PkgConfig::VORLANE_LIBJPEG)

@@ -1,0 +1,55 @@
+#include "gdiplus/codecs/ParallelTasks.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace Gdiplus::codecs {
+namespace {
+
+// More threads than this buy nothing for the images the engine holds.
+constexpr unsigned kMostThreads = 64;
+
+std::atomic<unsigned> threadsForTesting{0};
+
+unsigned ProcessorsOfThisProcess() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::thread::hardware_concurrency();
+}
+
+}  // namespace
+
+unsigned CodecThreads() {
+  static const unsigned processors = std::clamp(ProcessorsOfThisProcess(), 1u, kMostThreads);
+  const unsigned fixed = threadsForTesting.load();
+  return fixed != 0 ? fixed : processors;
+}
+
+void SetCodecThreadsForTesting(unsigned threads) { threadsForTesting = std::min(threads, kMostThreads); }
+
+void RunTasks(std::size_t count, const std::function<void(std::size_t)>& task) {
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t index = next++; index < count; index = next++) task(index);
+  };
+  const std::size_t helpers = std::min<std::size_t>(CodecThreads(), count) - (count > 0 ? 1 : 0);
+  std::vector<std::thread> threads;
+  threads.reserve(helpers);
+  for (std::size_t i = 0; i < helpers; ++i) {
+    try {
+      threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: the ones there do the rest
+    }
+  }
+  work();
+  for (std::thread& thread : threads) thread.join();
+}
+
+}  // namespace Gdiplus::codecs
