@@ -359,7 +359,7 @@ Status EncodeInStrips(const RowFeed& feed, const JpegWritePlan& plan, const Stri
   std::vector<Status> statuses(layout.strips, Ok);
 
   std::vector<HuffmanCounts> counts(layout.strips);
-  RunTasks(layout.strips, [&](std::size_t i) {
+  RunTasks(layout.strips, [&](std::size_t i, std::size_t) {
     RunPlan what = strip(i);
     what.fileHeader = false;
     what.counts = &counts[i];
@@ -372,7 +372,7 @@ Status EncodeInStrips(const RowFeed& feed, const JpegWritePlan& plan, const Stri
   const HuffmanTables tables = OptimalTables(all);
 
   std::vector<std::vector<BYTE>> pieces(layout.strips);
-  RunTasks(layout.strips, [&](std::size_t i) {
+  RunTasks(layout.strips, [&](std::size_t i, std::size_t) {
     RunPlan what = strip(i);
     what.tables = &tables;
     statuses[i] = Run(feed, plan, what, pieces[i]);

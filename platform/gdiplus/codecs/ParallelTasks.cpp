@@ -33,22 +33,26 @@ unsigned CodecThreads() {
 
 void SetCodecThreadsForTesting(unsigned threads) { threadsForTesting = std::min(threads, kMostThreads); }
 
-void RunTasks(std::size_t count, const std::function<void(std::size_t)>& task) {
+std::size_t TaskWorkers(std::size_t count, std::size_t mostWorkers) {
+  return std::min({std::size_t{CodecThreads()}, count, std::max<std::size_t>(mostWorkers, 1)});
+}
+
+void RunTasks(std::size_t count, const Task& task, std::size_t mostWorkers) {
   std::atomic<std::size_t> next{0};
-  const auto work = [&] {
-    for (std::size_t index = next++; index < count; index = next++) task(index);
+  const auto work = [&](std::size_t worker) {
+    for (std::size_t index = next++; index < count; index = next++) task(index, worker);
   };
-  const std::size_t helpers = std::min<std::size_t>(CodecThreads(), count) - (count > 0 ? 1 : 0);
+  const std::size_t workers = TaskWorkers(count, mostWorkers);
   std::vector<std::thread> threads;
-  threads.reserve(helpers);
-  for (std::size_t i = 0; i < helpers; ++i) {
+  if (workers > 1) threads.reserve(workers - 1);
+  for (std::size_t worker = 1; worker < workers; ++worker) {
     try {
-      threads.emplace_back(work);
+      threads.emplace_back(work, worker);
     } catch (const std::system_error&) {
       break;  // no more threads to be had: the ones there do the rest
     }
   }
-  work();
+  work(0);
   for (std::thread& thread : threads) thread.join();
 }
 

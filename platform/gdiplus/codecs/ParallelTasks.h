@@ -6,14 +6,22 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 
 namespace Gdiplus::codecs {
 
-// Runs task(0) to task(count - 1), each once, on up to CodecThreads()
-// threads (the calling one among them), and returns when all have run. A
-// task must not throw; it reports its outcome through what it captures.
-void RunTasks(std::size_t count, const std::function<void(std::size_t)>& task);
+// Runs task(0, worker) to task(count - 1, worker), each once, on up to
+// CodecThreads() threads (the calling one among them) and at most
+// mostWorkers, and returns when all have run. worker, below
+// TaskWorkers(count, mostWorkers), tells the tasks that may run at the
+// same time apart, for scratch memory of their own. A task must not
+// throw; it reports its outcome through what it captures.
+using Task = std::function<void(std::size_t task, std::size_t worker)>;
+void RunTasks(std::size_t count, const Task& task, std::size_t mostWorkers = SIZE_MAX);
+
+// How many workers RunTasks uses.
+std::size_t TaskWorkers(std::size_t count, std::size_t mostWorkers = SIZE_MAX);
 
 // How many threads RunTasks uses: the processors this process may run on.
 unsigned CodecThreads();

@@ -7,7 +7,7 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -26,6 +26,14 @@ struct PngHeader {
   PngColourType colourType = PngColourType::Rgb;
 };
 
+// A zlib stream in the pieces it was made in: its header, the deflate
+// streams of the chunks of rows, its checksum.
+struct ZlibStream {
+  std::vector<std::vector<BYTE>> pieces;
+
+  std::size_t Size() const;
+};
+
 class PngFileWriter {
  public:
   explicit PngFileWriter(std::vector<BYTE>& out) : out_(out) {}
@@ -34,8 +42,9 @@ class PngFileWriter {
   void Header(const PngHeader& header);
   void Chunk(const char (&type)[5], std::span<const BYTE> data);
   void Chunk(const std::array<BYTE, 4>& type, std::span<const BYTE> data);
-  // The zlib stream of the filtered rows, in IDAT chunks of bounded size.
-  void ImageData(std::span<const BYTE> zlibStream);
+  // The zlib stream of the filtered rows, in IDAT chunks of bounded size;
+  // each piece of the stream is freed once it is written.
+  void ImageData(ZlibStream stream);
   void End();
 
  private:
@@ -44,15 +53,21 @@ class PngFileWriter {
   std::vector<BYTE>& out_;
 };
 
-struct ZlibStream {
-  std::unique_ptr<BYTE[]> bytes;
-  std::size_t size = 0;
+// data as one zlib stream (libdeflate, level 6). Throws std::bad_alloc
+// when memory runs out.
+std::vector<BYTE> ZlibCompress(std::span<const BYTE> data);
 
-  std::span<const BYTE> View() const { return {bytes.get(), size}; }
-};
+// Makes the scanlines of the rows [first, end), each a filter type byte
+// and the row's bytes, into lines; for any range, from the bitmap alone.
+using ScanlineMaker = std::function<void(std::size_t first, std::size_t end, BYTE* lines)>;
 
-// The filtered rows as one zlib stream (libdeflate, level 6); false when the
-// compressor fails. Throws std::bad_alloc when memory runs out.
-bool CompressScanlines(std::span<const BYTE> scanlines, ZlibStream& stream);
+// The scanlines of an image as one zlib stream (libdeflate, level 6). A
+// large image is made and compressed in chunks of rows on the codec
+// threads (ParallelTasks.h), and the chunks' streams joined into one
+// (DeflateJoin.h); the chunks depend on the row size only, so the stream
+// is the same for any number of threads. The threads together hold about
+// a third of the scanlines' size in scratch memory at most. False when the
+// compressor fails; throws std::bad_alloc when memory runs out.
+bool CompressScanlines(std::size_t rows, std::size_t rowBytes, const ScanlineMaker& make, ZlibStream& stream);
 
 }  // namespace Gdiplus::codecs

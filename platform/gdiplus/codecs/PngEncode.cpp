@@ -4,8 +4,9 @@
 //   when one ramp entry is fully transparent), else a palette PNG at the
 //   smallest bit depth that holds the palette, with tRNS for alpha;
 // - 32-bit ARGB: RGB when every alpha is 255, else RGBA.
-// Rows are built in one pass; truecolour and 8-bit gray rows get the
-// adaptive filter, palette and low-depth rows none. The bitmap's metadata
+// Truecolour and 8-bit gray rows get the adaptive filter, palette and
+// low-depth rows none; the rows of a large image are filtered and
+// compressed in chunks on several threads (PngChunks.h). The bitmap's metadata
 // goes into the chunks PngMetadata.h plans around them.
 #include "gdiplus/codecs/Codecs.h"
 #include "gdiplus/codecs/GrayRamp.h"
@@ -109,25 +110,14 @@ void ToRgbaRow(const BYTE* bgra, std::size_t width, BYTE* out) {
   }
 }
 
-// The rows of the file, each a filter type byte and its samples.
-struct Scanlines {
-  std::unique_ptr<BYTE[]> bytes;
-  std::size_t rowBytes = 0;
-  std::size_t rows = 0;
-
-  Scanlines(std::size_t rowBytesIn, std::size_t rowsIn)
-      : bytes(std::make_unique_for_overwrite<BYTE[]>((rowBytesIn + 1) * rowsIn)), rowBytes(rowBytesIn), rows(rowsIn) {}
-  BYTE* Line(std::size_t y) { return bytes.get() + y * (rowBytes + 1); }
-  std::span<const BYTE> View() const { return {bytes.get(), (rowBytes + 1) * rows}; }
-};
-
 Status WriteFile(const PngHeader& header, std::span<const BYTE> palette, std::span<const BYTE> transparency,
-                 const Scanlines& scanlines, const PropertyItems& items, std::vector<BYTE>& out) {
+                 std::size_t rowBytes, const ScanlineMaker& make, const PropertyItems& items, std::vector<BYTE>& out) {
   ZlibStream stream;
-  if (!CompressScanlines(scanlines.View(), stream)) return GenericError;
+  if (!CompressScanlines(header.height, rowBytes, make, stream)) return GenericError;
   const PngMetadataChunks metadata(items, header, palette.size() / 3, std::time(nullptr));
   std::vector<BYTE> file;
-  file.reserve(stream.size + stream.size / 65536 + palette.size() + transparency.size() + 128);
+  const std::size_t streamBytes = stream.Size();
+  file.reserve(streamBytes + streamBytes / 65536 + palette.size() + transparency.size() + 128);
   PngFileWriter writer(file);
   writer.Signature();
   writer.Header(header);
@@ -135,7 +125,7 @@ Status WriteFile(const PngHeader& header, std::span<const BYTE> palette, std::sp
   if (!palette.empty()) writer.Chunk("PLTE", palette);
   if (!transparency.empty()) writer.Chunk("tRNS", transparency);
   metadata.Write(PngPlace::BeforeData, writer);
-  writer.ImageData(stream.View());
+  writer.ImageData(std::move(stream));
   metadata.Write(PngPlace::AfterData, writer);
   writer.End();
   out.swap(file);
@@ -145,31 +135,35 @@ Status WriteFile(const PngHeader& header, std::span<const BYTE> palette, std::sp
 Status EncodeIndexed(const GpBitmap& bitmap, std::vector<BYTE>& out) {
   const IndexedPlan plan = PlanIndexed(bitmap);
   const auto width = static_cast<std::size_t>(bitmap.Width());
-  const int depth = plan.header.bitDepth;
-  Scanlines scanlines((width * static_cast<std::size_t>(depth) + 7) / 8, plan.header.height);
+  const auto depth = static_cast<unsigned>(plan.header.bitDepth);
+  const std::size_t rowBytes = (width * depth + 7) / 8;
 
-  const bool filtered = plan.header.colourType == PngColourType::Gray && depth == 8;
-  if (filtered) {
-    AdaptiveRowFilter filter(width, 1);
-    const std::vector<BYTE> zeros(width, 0);
-    for (INT y = 0; y < bitmap.Height(); ++y) {
-      filter.Filter(bitmap.Row(y), y == 0 ? zeros.data() : bitmap.Row(y - 1),
-                    scanlines.Line(static_cast<std::size_t>(y)));
-    }
+  ScanlineMaker make;
+  if (plan.header.colourType == PngColourType::Gray && depth == 8) {
+    make = [&bitmap, width](std::size_t first, std::size_t end, BYTE* lines) {
+      AdaptiveRowFilter filter(width, 1);
+      const std::vector<BYTE> zeros(width, 0);
+      for (std::size_t y = first; y < end; ++y) {
+        const BYTE* prior = y == 0 ? zeros.data() : bitmap.Row(static_cast<INT>(y - 1));
+        filter.Filter(bitmap.Row(static_cast<INT>(y)), prior, lines + (y - first) * (width + 1));
+      }
+    };
   } else {
-    for (INT y = 0; y < bitmap.Height(); ++y) {
-      BYTE* line = scanlines.Line(static_cast<std::size_t>(y));
-      line[0] = static_cast<BYTE>(PngFilterType::None);
-      PackIndexRow(bitmap.Row(y), width, static_cast<unsigned>(depth), line + 1);
-    }
+    make = [&bitmap, width, depth, rowBytes](std::size_t first, std::size_t end, BYTE* lines) {
+      for (std::size_t y = first; y < end; ++y) {
+        BYTE* line = lines + (y - first) * (rowBytes + 1);
+        line[0] = static_cast<BYTE>(PngFilterType::None);
+        PackIndexRow(bitmap.Row(static_cast<INT>(y)), width, depth, line + 1);
+      }
+    };
   }
 
   if (plan.header.colourType == PngColourType::Gray) {
     std::vector<BYTE> transparency;
     if (plan.transparentGray >= 0) transparency = {0, static_cast<BYTE>(plan.transparentGray)};
-    return WriteFile(plan.header, {}, transparency, scanlines, bitmap.Properties(), out);
+    return WriteFile(plan.header, {}, transparency, rowBytes, make, bitmap.Properties(), out);
   }
-  return WriteFile(plan.header, PaletteChunk(plan.palette), PaletteAlphaChunk(plan.palette), scanlines,
+  return WriteFile(plan.header, PaletteChunk(plan.palette), PaletteAlphaChunk(plan.palette), rowBytes, make,
                    bitmap.Properties(), out);
 }
 
@@ -177,26 +171,25 @@ Status EncodeTruecolour(const GpBitmap& bitmap, std::vector<BYTE>& out) {
   const bool opaque = AllOpaque(bitmap);
   const std::size_t channels = opaque ? 3 : 4;
   const auto width = static_cast<std::size_t>(bitmap.Width());
-  const auto height = static_cast<std::size_t>(bitmap.Height());
-  const PngHeader header{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), 8,
+  const PngHeader header{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(bitmap.Height()), 8,
                          opaque ? PngColourType::Rgb : PngColourType::Rgba};
-  Scanlines scanlines(width * channels, height);
-
-  AdaptiveRowFilter filter(width * channels, channels);
-  std::vector<BYTE> rows(2 * width * channels, 0);
-  BYTE* current = rows.data();
-  BYTE* prior = current + width * channels;
-  for (std::size_t y = 0; y < height; ++y) {
-    const BYTE* source = bitmap.Row(static_cast<INT>(y));
-    if (opaque) {
-      ToRgbRow(source, width, current);
-    } else {
-      ToRgbaRow(source, width, current);
+  const std::size_t rowBytes = width * channels;
+  const auto toSamples = opaque ? ToRgbRow : ToRgbaRow;
+  // Each range of rows starts from the samples of the row above it.
+  const ScanlineMaker make = [&bitmap, width, channels, rowBytes, toSamples](std::size_t first, std::size_t end,
+                                                                             BYTE* lines) {
+    AdaptiveRowFilter filter(rowBytes, channels);
+    std::vector<BYTE> rows(2 * rowBytes, 0);
+    BYTE* current = rows.data();
+    BYTE* prior = current + rowBytes;
+    if (first > 0) toSamples(bitmap.Row(static_cast<INT>(first - 1)), width, prior);
+    for (std::size_t y = first; y < end; ++y) {
+      toSamples(bitmap.Row(static_cast<INT>(y)), width, current);
+      filter.Filter(current, prior, lines + (y - first) * (rowBytes + 1));
+      std::swap(current, prior);
     }
-    filter.Filter(current, prior, scanlines.Line(y));
-    std::swap(current, prior);
-  }
-  return WriteFile(header, {}, {}, scanlines, bitmap.Properties(), out);
+  };
+  return WriteFile(header, {}, {}, rowBytes, make, bitmap.Properties(), out);
 }
 
 }  // namespace

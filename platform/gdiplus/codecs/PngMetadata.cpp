@@ -121,11 +121,7 @@ std::optional<std::vector<BYTE>> Inflate(FileBytes stream) {
 }
 
 // A zlib stream of data, as the image data is compressed.
-std::vector<BYTE> Deflate(std::span<const BYTE> data) {
-  ZlibStream stream;
-  if (!CompressScanlines(data, stream)) throw std::bad_alloc();
-  return {stream.bytes.get(), stream.bytes.get() + stream.size};
-}
+std::vector<BYTE> Deflate(std::span<const BYTE> data) { return ZlibCompress(data); }
 
 // The keyword before the first NUL and what follows the NUL; nothing when
 // there is no NUL within a keyword's length.

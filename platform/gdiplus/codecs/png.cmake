@@ -6,6 +6,7 @@ target_sources(gdiplus_codecs PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/GrayRamp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PngDecode.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PngChunks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DeflateJoin.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PngFilter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PngMetadata.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PngEncode.cpp)
@@ -15,4 +16,5 @@ target_link_libraries(gdiplus_codecs PRIVATE PkgConfig::VORLANE_LIBPNG PkgConfig
 set_source_files_properties(
   ${CMAKE_CURRENT_LIST_DIR}/PngFilter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PngEncode.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DeflateJoin.cpp
   PROPERTIES COMPILE_OPTIONS "$<$<NOT:$<CONFIG:Debug>>:-O3>")

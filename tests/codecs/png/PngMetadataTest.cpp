@@ -32,11 +32,10 @@ Bytes Density(std::uint32_t perMetre) {
 // An iCCP chunk whose profile inflates to bytes zeros.
 Bytes InflatingProfile(std::size_t bytes) {
   const std::vector<BYTE> zeros(bytes, 0);
-  codecs::ZlibStream stream;
-  EXPECT_TRUE(codecs::CompressScanlines(zeros, stream));
-  Bytes data(3 + stream.size, 0);  // the name "x", its NUL, deflate, the stream
+  const std::vector<BYTE> stream = codecs::ZlibCompress(zeros);
+  Bytes data(3 + stream.size(), 0);  // the name "x", its NUL, deflate, the stream
   data[0] = 'x';
-  std::copy(stream.bytes.get(), stream.bytes.get() + stream.size, data.begin() + 3);
+  std::copy(stream.begin(), stream.end(), data.begin() + 3);
   return data;
 }
 
@@ -60,10 +59,9 @@ std::vector<Chunk> Picture(bool palette, const std::vector<Chunk>& ancillary) {
       rows.push_back(0);
       rows.insert(rows.end(), 16, 255);
     }
-    codecs::ZlibStream stream;
-    EXPECT_TRUE(codecs::CompressScanlines(rows, stream));
+    const std::vector<BYTE> stream = codecs::ZlibCompress(rows);
     for (Chunk& chunk : chunks) {
-      if (chunk.type == "IDAT") chunk.data.assign(stream.bytes.get(), stream.bytes.get() + stream.size);
+      if (chunk.type == "IDAT") chunk.data.assign(stream.begin(), stream.end());
     }
   }
   const auto data = std::find_if(chunks.begin(), chunks.end(), [](const Chunk& c) { return c.type == "IDAT"; });
