@@ -1,5 +1,6 @@
 #include "gdiplus/GpBitmap.h"
 
+#include <algorithm>
 #include <atomic>
 #include <new>
 
@@ -51,11 +52,12 @@ GpImage::GpImage(INT width, INT height, Gdiplus::PixelFormat format, INT stride,
     : width_(width), height_(height), format_(format), stride_(stride), pixels_(std::move(pixels)) {}
 
 Status GpBitmap::Create(INT width, INT height, Gdiplus::PixelFormat format, std::unique_ptr<GpBitmap>& out,
-                        PixelFill fill) {
+                        PixelFill fill, std::size_t leastBytes) {
   const Status sizeStatus = CheckImageSize(width, height, format);
   if (sizeStatus != Ok) return sizeStatus;
   const std::int64_t stride = StrideFor(width, format);
-  PixelMemory pixels = AllocatePixelMemory(static_cast<std::size_t>(stride * height), fill);
+  const auto bytes = static_cast<std::size_t>(stride * height);
+  PixelMemory pixels = AllocatePixelMemory(std::max(bytes, leastBytes), fill);
   if (!pixels) return OutOfMemory;
   GpBitmap* bitmap = new (std::nothrow) GpBitmap(width, height, format, static_cast<INT>(stride), std::move(pixels));
   if (bitmap == nullptr) return OutOfMemory;

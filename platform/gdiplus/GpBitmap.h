@@ -48,6 +48,7 @@ class GpImage {
   INT Stride() const noexcept { return stride_; }
 
   BYTE* Pixels() noexcept { return pixels_.get(); }
+  std::size_t PixelBytes() const noexcept { return pixels_.size(); }
   const BYTE* Pixels() const noexcept { return pixels_.get(); }
   BYTE* Row(INT y) noexcept { return pixels_.get() + static_cast<std::ptrdiff_t>(y) * stride_; }
   const BYTE* Row(INT y) const noexcept { return pixels_.get() + static_cast<std::ptrdiff_t>(y) * stride_; }
@@ -85,8 +86,10 @@ class GpBitmap final : public GpImage {
   // A zeroed bitmap, or with PixelFill::Overwritten one whose every row its
   // maker writes (a decoder); fails as CheckImageSize does, or with
   // OutOfMemory when the memory cannot be had. out is untouched on failure.
+  // leastBytes asks for that much pixel memory at least, for a decoder
+  // that first puts the file's image data at the end of it.
   static Status Create(INT width, INT height, Gdiplus::PixelFormat format, std::unique_ptr<GpBitmap>& out,
-                       PixelFill fill = PixelFill::Zero);
+                       PixelFill fill = PixelFill::Zero, std::size_t leastBytes = 0);
 
  private:
   using GpImage::GpImage;

@@ -5,6 +5,12 @@
 // samples stay 16 bits (48- and 64-bit formats). The ancillary chunks
 // become property items (PngMetadata.h).
 //
+// libpng reads the chunks before the image data, with every check it
+// makes on them. The image data of a file that is not interlaced and has
+// at most 8 bits a sample is then read by PngImageData.h, which inflates it
+// at once and unfilters it faster than libpng's row by row reading; libpng
+// reads the image data of the other files.
+//
 // libpng reports errors by longjmp. Everything that must be released lives
 // in PngDecoder, which the caller owns outside the setjmp frame, and the
 // functions libpng can jump out of hold no objects with destructors.
@@ -12,6 +18,7 @@
 #include "gdiplus/codecs/GrayRamp.h"
 #include "gdiplus/codecs/IndexedRows.h"
 #include "gdiplus/codecs/PngChunks.h"
+#include "gdiplus/codecs/PngImageData.h"
 #include "gdiplus/codecs/PngMetadata.h"
 
 #include <png.h>
@@ -20,6 +27,7 @@
 #include <csetjmp>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string_view>
 
 namespace Gdiplus::codecs {
@@ -195,6 +203,51 @@ void SetPalette(png_structp png, png_infop info, int colourType, int depth, GpBi
   if (anyAlpha) bitmap.SetPaletteFlags(bitmap.PaletteFlags() | PaletteFlagsHasAlpha);
 }
 
+// The layout of the image data when our own reader takes it: a file that
+// is not interlaced, of at most 8 bits a sample, and without a tRNS colour
+// key for RGB samples.
+std::optional<PngImageLayout> OwnReaderLayout(png_structp png, png_infop info, int colourType, int depth,
+                                              bool hasTransparency) {
+  if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE || depth > 8) return std::nullopt;
+  PngImageLayout layout;
+  layout.depth = static_cast<unsigned>(depth);
+  layout.width = png_get_image_width(png, info);
+  layout.height = png_get_image_height(png, info);
+  switch (colourType) {
+    case PNG_COLOR_TYPE_PALETTE:
+    case PNG_COLOR_TYPE_GRAY:
+      layout.kind = PngRowKind::Indices;
+      return layout;
+    case PNG_COLOR_TYPE_RGB:
+      if (hasTransparency) return std::nullopt;
+      layout.kind = PngRowKind::Rgb;
+      return layout;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+      layout.kind = PngRowKind::Rgba;
+      return layout;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+      layout.kind = PngRowKind::GrayAlpha;
+      return layout;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The image data by our own reader: libpng has just read the first IDAT
+// chunk's length and type, so the input stands at that chunk's data.
+Refusal ReadOwnImageData(PngDecoder& decoder, const PngImageLayout& layout, PixelFormat format) {
+  const FileBytes file = decoder.input.file;
+  const std::size_t dataAt = decoder.input.offset;
+  const auto width = static_cast<INT>(layout.width);
+  const auto height = static_cast<INT>(layout.height);
+  // Truecolour rows are written whole; indexed rows leave their padding.
+  const PixelFill fill = layout.kind == PngRowKind::Indices ? PixelFill::Zero : PixelFill::Overwritten;
+  if (GpBitmap::Create(width, height, format, decoder.bitmap, fill, PixelBytesForImageData(layout)) != Ok) {
+    return Refusal::OutOfMemory;
+  }
+  return ReadPngImageData(file, dataAt, layout, *decoder.bitmap);
+}
+
 // Reads the header, makes the bitmap and decodes every row to the end of
 // the file. The setjmp frame: libpng errors come back here.
 Refusal RunDecode(PngDecoder& decoder) {
@@ -215,6 +268,12 @@ Refusal RunDecode(PngDecoder& decoder) {
   const PixelFormat format = FormatFor(colourType, depth, hasTransparency);
   if (format == PixelFormatUndefined) return Refusal::CorruptHeader;
   if (const Refusal refusal = CheckDecodedSize(width, height, format); refusal != Refusal::None) return refusal;
+  if (const auto layout = OwnReaderLayout(png, info, colourType, depth, hasTransparency)) {
+    const Refusal refusal = ReadOwnImageData(decoder, *layout, format);
+    if (refusal == Refusal::None && IsIndexedPixelFormat(format))
+      SetPalette(png, info, colourType, depth, *decoder.bitmap);
+    return refusal;
+  }
   // Rows of four and eight bytes a pixel have no padding: libpng writes them whole.
   const bool whole = format == PixelFormat32bppARGB || format == PixelFormat64bppARGB;
   if (GpBitmap::Create(width, height, format, decoder.bitmap, whole ? PixelFill::Overwritten : PixelFill::Zero) != Ok) {

@@ -1,13 +1,17 @@
 // Decoding damaged and crafted PNG files: whatever is truncated, fails a
 // checksum in a critical chunk or asks for too much memory is refused with
 // its reason and leaves the caller's bitmap alone; animations are refused;
-// damage confined to an ancillary chunk drops that chunk; what decodes is
+// damage confined to an ancillary chunk drops that chunk; faults in the
+// image data are judged alike by both readers of it; what decodes is
 // consistent.
 #include "codecs/png/PngTestSupport.h"
 #include "gdiplus/codecs/Codecs.h"
+#include "gdiplus/codecs/PngChunks.h"
 #include "support/ScopedPixelCap.h"
 
 #include <gtest/gtest.h>
+
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <functional>
@@ -206,6 +210,85 @@ INSTANTIATE_TEST_SUITE_P(
                                   Refusal::None},
                     AncillaryCase{"TransparencyOfTheWrongLength",
                                   [](std::vector<Chunk>& c) { c[IndexOf(c, "tRNS")].data.push_back(0); },
+                                  Refusal::CorruptData}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The image data of files that are not interlaced is read by our own
+// reader, that of interlaced files by libpng: a fault in the image data or
+// in the chunks after it must be judged alike by both.
+struct ImageDataCase {
+  const char* name;
+  std::function<void(std::vector<Chunk>&)> damage;
+  Refusal refusal;
+};
+void PrintTo(const ImageDataCase& c, std::ostream* out) { *out << c.name; }
+
+class PngImageDataFault : public testing::TestWithParam<ImageDataCase> {};
+
+TEST_P(PngImageDataFault, IsJudgedAlikeByBothReaders) {
+  for (const char* file : {"basn2c08.png", "basi2c08.png"}) {
+    std::vector<Chunk> chunks = ParseChunks(ReadSuiteFile(file));
+    GetParam().damage(chunks);
+    EXPECT_EQ(Decode(BuildPng(chunks)), GetParam().refusal) << file;
+  }
+}
+
+void InsertBeforeEnd(std::vector<Chunk>& chunks, Chunk chunk) { chunks.insert(chunks.end() - 1, std::move(chunk)); }
+
+// The image data with the first row's filter type set to type.
+void SetFirstFilterType(std::vector<Chunk>& chunks, BYTE type) {
+  Chunk& data = chunks[IndexOf(chunks, "IDAT")];
+  Bytes rows(1 << 16);
+  std::size_t size = 0;
+  libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+  ASSERT_EQ(
+      libdeflate_zlib_decompress(decompressor, data.data.data(), data.data.size(), rows.data(), rows.size(), &size),
+      LIBDEFLATE_SUCCESS);
+  libdeflate_free_decompressor(decompressor);
+  rows.resize(size);
+  rows[0] = type;
+  data.data = codecs::ZlibCompress(rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, PngImageDataFault,
+    testing::Values(ImageDataCase{"TextAfterTheImageData",
+                                  [](std::vector<Chunk>& c) { InsertBeforeEnd(c, TextChunk(5)); }, Refusal::None},
+                    // libpng skips what follows the image data, whole critical chunks
+                    // too, but for a second header and a nonempty end chunk.
+                    ImageDataCase{"ImageDataAfterAnotherChunk",
+                                  [](std::vector<Chunk>& c) {
+                                    InsertBeforeEnd(c, TextChunk(5));
+                                    InsertBeforeEnd(c, Chunk{"IDAT", {1, 2, 3}});
+                                  },
+                                  Refusal::None},
+                    ImageDataCase{"PaletteTransparencyAndAnUnknownCriticalChunkAfterTheImageData",
+                                  [](std::vector<Chunk>& c) {
+                                    InsertBeforeEnd(c, Chunk{"PLTE", {1, 2, 3}});
+                                    InsertBeforeEnd(c, Chunk{"tRNS", {0, 1, 0, 2, 0, 3}});
+                                    InsertBeforeEnd(c, Chunk{"CRIT", {}});
+                                  },
+                                  Refusal::None},
+                    ImageDataCase{"HeaderAfterTheImageData",
+                                  [](std::vector<Chunk>& c) { InsertBeforeEnd(c, c.front()); }, Refusal::CorruptData},
+                    ImageDataCase{"EndChunkWithData", [](std::vector<Chunk>& c) { c.back().data = {0}; },
+                                  Refusal::CorruptData},
+                    ImageDataCase{"ImageDataSplitIntoManyChunksAndAnEmptyOne",
+                                  [](std::vector<Chunk>& c) {
+                                    const std::size_t at = IndexOf(c, "IDAT");
+                                    const Bytes data = c[at].data;
+                                    c.erase(c.begin() + static_cast<std::ptrdiff_t>(at));
+                                    std::vector<Chunk> pieces{Chunk{"IDAT", {}}};
+                                    for (std::size_t i = 0; i < data.size(); i += 100) {
+                                      pieces.push_back(
+                                          Chunk{"IDAT", Bytes(data.begin() + static_cast<std::ptrdiff_t>(i),
+                                                              data.begin() + static_cast<std::ptrdiff_t>(
+                                                                                 std::min(i + 100, data.size())))});
+                                    }
+                                    c.insert(c.begin() + static_cast<std::ptrdiff_t>(at), pieces.begin(), pieces.end());
+                                  },
+                                  Refusal::None},
+                    ImageDataCase{"UnknownFilterType", [](std::vector<Chunk>& c) { SetFirstFilterType(c, 5); },
                                   Refusal::CorruptData}),
     [](const auto& info) { return std::string(info.param.name); });
 

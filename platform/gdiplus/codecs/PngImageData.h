@@ -1,0 +1,54 @@
+// The image data of a PNG file, read by our own means once libpng has read
+// the chunks before it: the IDAT chunks are gathered and inflated at once
+// with libdeflate, the rows unfiltered (PngUnfilter.h) and brought to the
+// bitmap's layout, and the chunks after the image data checked up to IEND
+// as libpng checks them. For files that are not interlaced and have at
+// most 8 bits a sample, which is nearly every file; libpng reads the rest.
+//
+// Every refusal libpng would make is made here too, with the same reason:
+// a damaged IDAT (its CRC), a zlib stream that is not valid, ends early,
+// fails its checksum or is followed by more data, rows of an unknown
+// filter, a damaged critical chunk, IHDR or an IEND with data after the
+// image data, and a file that ends before IEND.
+#pragma once
+
+#include "gdiplus/codecs/Codecs.h"
+
+#include <cstddef>
+
+namespace Gdiplus::codecs {
+
+// How the file's samples become the bitmap's pixels.
+enum class PngRowKind {
+  Indices,    // palette indices or gray levels of 1, 2, 4 or 8 bits, to a byte each
+  Rgb,        // to blue, green, red, 255
+  Rgba,       // to blue, green, red, alpha
+  GrayAlpha,  // to gray, gray, gray, alpha
+};
+
+struct PngImageLayout {
+  PngRowKind kind = PngRowKind::Rgb;
+  unsigned depth = 8;  // bits a sample
+  std::size_t width = 0;
+  std::size_t height = 0;
+
+  std::size_t Channels() const;
+  // Bytes of one row as stored, without its filter type byte.
+  std::size_t RowBytes() const;
+  // The filters' step back: the bytes of a pixel, at least 1.
+  std::size_t FilterStep() const;
+  // The inflated image data: every row with its filter type byte.
+  std::size_t ScanlineBytes() const;
+};
+
+// The pixel memory a truecolour bitmap needs so that the inflated image
+// data fits at its end, where it is unfiltered into the rows before it.
+std::size_t PixelBytesForImageData(const PngImageLayout& layout);
+
+// Reads the image data into bitmap, whose pixel memory is at least
+// PixelBytesForImageData (for a truecolour layout). dataAt is where the
+// first IDAT chunk's data starts: libpng has read that chunk's length and
+// type. Refusal::None, or why the file is refused.
+Refusal ReadPngImageData(FileBytes file, std::size_t dataAt, const PngImageLayout& layout, GpBitmap& bitmap);
+
+}  // namespace Gdiplus::codecs
