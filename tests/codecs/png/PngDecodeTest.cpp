@@ -7,6 +7,7 @@
 #include "codecs/png/PngTestSupport.h"
 #include "gdiplus/codecs/Codecs.h"
 #include "gdiplus/codecs/PngChunks.h"
+#include "gdiplus/codecs/PngUnfilter.h"
 #include "support/ScopedPixelCap.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,9 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <random>
 
 namespace {
 
@@ -291,6 +294,46 @@ INSTANTIATE_TEST_SUITE_P(
                     ImageDataCase{"UnknownFilterType", [](std::vector<Chunk>& c) { SetFirstFilterType(c, 5); },
                                   Refusal::CorruptData}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Every filter type at every pixel size, rows of random bytes of many
+// lengths (three- and four-byte pixels take the vector path, whose last
+// pixel of a row is read apart): unfiltering gives back the row a plain
+// reading of the PNG filters gives.
+TEST(PngUnfilter, ReversesEachFilterAsThePngRulesSay) {
+  std::mt19937 random(3);
+  for (const std::size_t bpp : {1u, 2u, 3u, 4u, 6u, 8u}) {
+    for (std::size_t pixels = 1; pixels <= 9; ++pixels) {
+      const std::size_t bytes = bpp * pixels;
+      Bytes filtered(bytes);
+      Bytes prior(bytes);
+      for (std::size_t i = 0; i < bytes; ++i) {
+        filtered[i] = static_cast<BYTE>(random());
+        prior[i] = static_cast<BYTE>(random());
+      }
+      for (BYTE type = 0; type <= 4; ++type) {
+        Bytes expected(bytes);
+        for (std::size_t i = 0; i < bytes; ++i) {
+          const int a = i >= bpp ? expected[i - bpp] : 0;
+          const int b = prior[i];
+          const int c = i >= bpp ? prior[i - bpp] : 0;
+          const int p = a + b - c;
+          const int paeth = std::abs(p - a) <= std::abs(p - b) && std::abs(p - a) <= std::abs(p - c) ? a
+                            : std::abs(p - b) <= std::abs(p - c)                                     ? b
+                                                                                                     : c;
+          const int predicted[] = {0, a, b, (a + b) / 2, paeth};
+          expected[i] = static_cast<BYTE>(filtered[i] + predicted[type]);
+        }
+        Bytes out(bytes + 1, 0xEE);  // a guard byte after the row
+        ASSERT_TRUE(codecs::UnfilterRow(type, filtered.data(), prior.data(), out.data(), bytes, bpp));
+        EXPECT_EQ(out.back(), 0xEE) << "wrote past the row";
+        out.pop_back();
+        ASSERT_EQ(out, expected) << "filter " << int{type} << ", " << bpp << "-byte pixels, " << pixels;
+      }
+    }
+  }
+  Bytes out(3);
+  EXPECT_FALSE(codecs::UnfilterRow(5, out.data(), out.data(), out.data(), 3, 3));
+}
 
 struct SizeCase {
   const char* name;
