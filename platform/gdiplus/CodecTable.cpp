@@ -12,13 +12,19 @@ constexpr GUID ImageFormatId(std::uint32_t data1) {
   return GUID{data1, 0x0728, 0x11D3, {0x9D, 0x7B, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
 }
 
+// A decoder that reads the file until its last pixel.
+template <codecs::Refusal (*kDecode)(codecs::FileBytes, std::unique_ptr<GpBitmap>&)>
+codecs::Refusal ReadingToTheEnd(codecs::FileInput& file, std::unique_ptr<GpBitmap>& out) {
+  return kDecode(file.Bytes(), out);
+}
+
 const Codec kCodecs[] = {
     {EncoderClsid(0x557CF400), ImageFormatId(0xB96B3CAB), u"Built-in BMP Codec", u"BMP", u"*.BMP;*.DIB;*.RLE",
-     u"image/bmp", codecs::IsBmp, codecs::DecodeBmp, codecs::EncodeBmp},
+     u"image/bmp", codecs::IsBmp, ReadingToTheEnd<codecs::DecodeBmp>, codecs::EncodeBmp},
     {EncoderClsid(0x557CF401), ImageFormatId(0xB96B3CAE), u"Built-in JPEG Codec", u"JPEG", u"*.JPG;*.JPEG;*.JPE;*.JFIF",
      u"image/jpeg", codecs::IsJpeg, codecs::DecodeJpeg, codecs::EncodeJpeg},
     {EncoderClsid(0x557CF402), ImageFormatId(0xB96B3CB0), u"Built-in GIF Codec", u"GIF", u"*.GIF", u"image/gif",
-     codecs::IsGif, codecs::DecodeGif, codecs::EncodeGif},
+     codecs::IsGif, ReadingToTheEnd<codecs::DecodeGif>, codecs::EncodeGif},
     {EncoderClsid(0x557CF406), ImageFormatId(0xB96B3CAF), u"Built-in PNG Codec", u"PNG", u"*.PNG", u"image/png",
      codecs::IsPng, codecs::DecodePng, codecs::EncodePng},
 };

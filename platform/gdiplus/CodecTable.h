@@ -17,7 +17,7 @@ struct Codec {
   std::u16string_view filenameExtension;
   std::u16string_view mimeType;
   bool (*isFormat)(codecs::FileBytes head);
-  codecs::Refusal (*decode)(codecs::FileBytes file, std::unique_ptr<GpBitmap>& out);
+  codecs::Refusal (*decode)(codecs::FileInput& file, std::unique_ptr<GpBitmap>& out);
   Status (*encode)(const GpBitmap& bitmap, std::vector<BYTE>& out);
 };
 

@@ -18,10 +18,12 @@ namespace {
 
 std::string PathBytes(const WCHAR* filename) { return win32_port::WideToPathBytes(std::u16string_view(filename)); }
 
-codecs::Refusal DecodeFile(codecs::FileBytes file, std::unique_ptr<GpBitmap>& out) {
-  const engine::Codec* codec = engine::FindCodecByContent(file);
+// The decoder may give the file's memory back before it writes the pixels.
+codecs::Refusal DecodeFile(engine::FileContent& file, std::unique_ptr<GpBitmap>& out) {
+  const engine::Codec* codec = engine::FindCodecByContent(file.Bytes());
   if (codec == nullptr) return codecs::Refusal::UnknownFormat;
-  return codec->decode(file, out);
+  codecs::FileInput input(file.Bytes(), [&file] { file.memory.GiveBack(); });
+  return codec->decode(input, out);
 }
 
 // Why a file that is there could not be read; None when nothing is at the path.
@@ -51,7 +53,7 @@ GpStatus GdipCreateBitmapFromFile(const WCHAR* filename, GpBitmap** bitmap) {
     return status;
   }
   std::unique_ptr<GpBitmap> decoded;
-  if (const codecs::Refusal refusal = DecodeFile(file.Bytes(), decoded); refusal != codecs::Refusal::None) {
+  if (const codecs::Refusal refusal = DecodeFile(file, decoded); refusal != codecs::Refusal::None) {
     engine::RecordRefusal(refusal);
     return codecs::StatusOf(refusal);
   }

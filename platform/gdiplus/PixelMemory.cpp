@@ -102,6 +102,17 @@ PixelMemory::~PixelMemory() {
   }
 }
 
+void PixelMemory::GiveBack() noexcept {
+  if (mapped_ == 0) {
+    std::free(data_);
+  } else if (data_ != nullptr) {
+    ::munmap(data_, mapped_);
+  }
+  data_ = nullptr;
+  size_ = 0;
+  mapped_ = 0;
+}
+
 PixelMemory AllocatePixelMemory(std::size_t bytes, PixelFill fill) {
   if (bytes == 0) bytes = 1;
   if (bytes < kMappedPixelBytes) {

@@ -30,6 +30,9 @@ class PixelMemory {
   PixelMemory& operator=(const PixelMemory&) = delete;
   ~PixelMemory();
 
+  // Gives the block back to the system now, not to be kept for another.
+  void GiveBack() noexcept;
+
   BYTE* get() const noexcept { return data_; }
   std::size_t size() const noexcept { return size_; }
   explicit operator bool() const noexcept { return data_ != nullptr; }

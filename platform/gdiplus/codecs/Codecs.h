@@ -12,13 +12,36 @@
 #include "gdiplus/GpBitmap.h"
 #include "gdiplus/codecs/Refusal.h"
 
+#include <functional>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace Gdiplus::codecs {
 
 using FileBytes = std::span<const BYTE>;
+
+// A file as the engine gives it to a decoder: its bytes, and a way to give
+// their memory back as soon as the decoder has read all it needs of them,
+// before it writes the pixels, so that the file and the bitmap are not
+// held at once.
+class FileInput {
+ public:
+  explicit FileInput(FileBytes bytes, std::function<void()> release = {})
+      : bytes_(bytes), release_(std::move(release)) {}
+
+  FileBytes Bytes() const { return bytes_; }
+  // The bytes must not be read afterwards; Bytes() is then empty.
+  void Release() {
+    bytes_ = {};
+    if (release_) std::exchange(release_, {})();
+  }
+
+ private:
+  FileBytes bytes_;
+  std::function<void()> release_;
+};
 
 // Signature tests on the first bytes of a file.
 bool IsBmp(FileBytes head);
@@ -30,6 +53,11 @@ bool IsGif(FileBytes head);
 Refusal DecodeBmp(FileBytes file, std::unique_ptr<GpBitmap>& out);
 Refusal DecodePng(FileBytes file, std::unique_ptr<GpBitmap>& out);
 Refusal DecodeJpeg(FileBytes file, std::unique_ptr<GpBitmap>& out);
+// The same, giving the file's memory back early where they can: a
+// progressive JPEG once every scan is read, a PNG whose image data is
+// copied together from several chunks.
+Refusal DecodePng(FileInput& file, std::unique_ptr<GpBitmap>& out);
+Refusal DecodeJpeg(FileInput& file, std::unique_ptr<GpBitmap>& out);
 Refusal DecodeGif(FileBytes file, std::unique_ptr<GpBitmap>& out);
 
 // Ok and the whole file in out, or a failure status.

@@ -34,6 +34,7 @@ struct JpegDecoder {
   jpeg_decompress_struct cinfo{};
   JpegErrorManager errors{};
   jpeg_progress_mgr progress{};
+  PropertyItems items;
   std::unique_ptr<GpBitmap> bitmap;
 
   JpegDecoder() = default;
@@ -113,8 +114,17 @@ Refusal ReadRows(jpeg_decompress_struct& cinfo, GpBitmap& bitmap) {
   return Refusal::None;
 }
 
+// Gives the file's memory back once libjpeg has read it all; the source is
+// emptied, so that a read it should still make finds the end of the data.
+void ReleaseInput(jpeg_decompress_struct& cinfo, FileInput& input) {
+  cinfo.src->next_input_byte = nullptr;
+  cinfo.src->bytes_in_buffer = 0;
+  input.Release();
+}
+
 // The setjmp frame: libjpeg errors and warnings come back here.
-Refusal RunDecode(JpegDecoder& decoder, FileBytes file) {
+Refusal RunDecode(JpegDecoder& decoder, FileInput& input) {
+  const FileBytes file = input.Bytes();
   jpeg_decompress_struct& cinfo = decoder.cinfo;
   cinfo.err = InstallJpegErrorManager(decoder.errors, UnknownImageFormat);
   if (setjmp(decoder.errors.jump)) return decoder.errors.refusal;
@@ -139,12 +149,16 @@ Refusal RunDecode(JpegDecoder& decoder, FileBytes file) {
       cinfo.output_components != components) {
     return Refusal::CorruptHeader;
   }
+  ReadJpegMetadata(file, cinfo, format == PixelFormat32bppARGB, decoder.items);
+  // A file of several scans has been read whole into coefficients by now,
+  // before any pixel exists.
+  if (jpeg_input_complete(&cinfo)) ReleaseInput(cinfo, input);
   // Colour rows have no padding, so libjpeg writes them whole.
   const PixelFill fill = format == PixelFormat32bppARGB ? PixelFill::Overwritten : PixelFill::Zero;
   if (GpBitmap::Create(width, height, format, decoder.bitmap, fill) != Ok) {
     return Refusal::OutOfMemory;
   }
-  ReadJpegMetadata(file, cinfo, format == PixelFormat32bppARGB, decoder.bitmap->Properties());
+  decoder.bitmap->Properties() = std::move(decoder.items);
   if (const Refusal refusal = ReadRows(cinfo, *decoder.bitmap); refusal != Refusal::None) return refusal;
   jpeg_finish_decompress(&cinfo);
   return Refusal::None;
@@ -155,7 +169,12 @@ Refusal RunDecode(JpegDecoder& decoder, FileBytes file) {
 bool IsJpeg(FileBytes head) { return head.size() >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF; }
 
 Refusal DecodeJpeg(FileBytes file, std::unique_ptr<GpBitmap>& out) {
-  if (!IsJpeg(file)) return Refusal::UnknownFormat;
+  FileInput input(file);
+  return DecodeJpeg(input, out);
+}
+
+Refusal DecodeJpeg(FileInput& file, std::unique_ptr<GpBitmap>& out) {
+  if (!IsJpeg(file.Bytes())) return Refusal::UnknownFormat;
   try {
     JpegDecoder decoder;
     if (const Refusal refusal = RunDecode(decoder, file); refusal != Refusal::None) return refusal;

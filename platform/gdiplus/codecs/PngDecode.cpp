@@ -64,6 +64,8 @@ struct PngInput {
 
 struct PngDecoder {
   PngInput input;
+  PngImageData imageData;
+  PropertyItems items;
   png_structp png = nullptr;
   png_infop info = nullptr;
   // Why libpng was stopped, when we stopped it; else its error means corrupt data.
@@ -234,10 +236,14 @@ std::optional<PngImageLayout> OwnReaderLayout(png_structp png, png_infop info, i
 }
 
 // The image data by our own reader: libpng has just read the first IDAT
-// chunk's length and type, so the input stands at that chunk's data.
-Refusal ReadOwnImageData(PngDecoder& decoder, const PngImageLayout& layout, PixelFormat format) {
-  const FileBytes file = decoder.input.file;
-  const std::size_t dataAt = decoder.input.offset;
+// chunk's length and type, so the input stands at that chunk's data. Data
+// copied together from several chunks no longer needs the file, whose
+// memory goes before the bitmap's is touched.
+Refusal ReadOwnImageData(PngDecoder& decoder, FileInput& file, const PngImageLayout& layout, PixelFormat format) {
+  if (const Refusal refusal = decoder.imageData.Gather(file.Bytes(), decoder.input.offset); refusal != Refusal::None) {
+    return refusal;
+  }
+  if (!decoder.imageData.ReadsTheFile()) file.Release();
   const auto width = static_cast<INT>(layout.width);
   const auto height = static_cast<INT>(layout.height);
   // Truecolour rows are written whole; indexed rows leave their padding.
@@ -245,12 +251,12 @@ Refusal ReadOwnImageData(PngDecoder& decoder, const PngImageLayout& layout, Pixe
   if (GpBitmap::Create(width, height, format, decoder.bitmap, fill, PixelBytesForImageData(layout)) != Ok) {
     return Refusal::OutOfMemory;
   }
-  return ReadPngImageData(file, dataAt, layout, *decoder.bitmap);
+  return decoder.imageData.Read(layout, *decoder.bitmap);
 }
 
 // Reads the header, makes the bitmap and decodes every row to the end of
 // the file. The setjmp frame: libpng errors come back here.
-Refusal RunDecode(PngDecoder& decoder) {
+Refusal RunDecode(PngDecoder& decoder, FileInput& file) {
   png_structp png = decoder.png;
   png_infop info = decoder.info;
   if (setjmp(png_jmpbuf(png))) return decoder.refusal;
@@ -269,7 +275,7 @@ Refusal RunDecode(PngDecoder& decoder) {
   if (format == PixelFormatUndefined) return Refusal::CorruptHeader;
   if (const Refusal refusal = CheckDecodedSize(width, height, format); refusal != Refusal::None) return refusal;
   if (const auto layout = OwnReaderLayout(png, info, colourType, depth, hasTransparency)) {
-    const Refusal refusal = ReadOwnImageData(decoder, *layout, format);
+    const Refusal refusal = ReadOwnImageData(decoder, file, *layout, format);
     if (refusal == Refusal::None && IsIndexedPixelFormat(format))
       SetPalette(png, info, colourType, depth, *decoder.bitmap);
     return refusal;
@@ -299,22 +305,29 @@ bool IsPng(FileBytes head) {
 }
 
 Refusal DecodePng(FileBytes file, std::unique_ptr<GpBitmap>& out) {
-  if (!IsPng(file)) return Refusal::UnknownFormat;
+  FileInput input(file);
+  return DecodePng(input, out);
+}
+
+Refusal DecodePng(FileInput& file, std::unique_ptr<GpBitmap>& out) {
+  if (!IsPng(file.Bytes())) return Refusal::UnknownFormat;
   try {
     PngDecoder decoder;
-    decoder.input.file = file;
+    decoder.input.file = file.Bytes();
+    // The metadata first: the file may be given back before the pixels.
+    ReadPngMetadata(file.Bytes(), decoder.items);
     decoder.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &decoder, OnPngError, OnPngWarning);
     if (decoder.png == nullptr) return Refusal::OutOfMemory;
     decoder.info = png_create_info_struct(decoder.png);
     if (decoder.info == nullptr) return Refusal::OutOfMemory;
 
-    if (const Refusal refusal = RunDecode(decoder); refusal != Refusal::None) return refusal;
+    if (const Refusal refusal = RunDecode(decoder, file); refusal != Refusal::None) return refusal;
     // Indices beyond a short palette get a colour.
     GpBitmap& bitmap = *decoder.bitmap;
     if (IsIndexedPixelFormat(bitmap.Format()) && bitmap.Palette().size() < 256) {
       CoverIndices(bitmap.Palette(), LargestIndex(bitmap));
     }
-    ReadPngMetadata(file, bitmap.Properties());
+    bitmap.Properties() = std::move(decoder.items);
     out = std::move(decoder.bitmap);
     return Refusal::None;
   } catch (const std::bad_alloc&) {

@@ -81,23 +81,9 @@ struct DecompressorFree {
   void operator()(libdeflate_decompressor* decompressor) const noexcept { libdeflate_free_decompressor(decompressor); }
 };
 
-// The zlib stream of the pieces, which must inflate to exactly size bytes
-// and end where the pieces end.
-Refusal Inflate(const std::vector<FileBytes>& pieces, BYTE* out, std::size_t size) {
-  FileBytes stream = pieces.empty() ? FileBytes() : pieces.front();
-  PixelMemory joined;
-  if (pieces.size() > 1) {
-    std::size_t total = 0;
-    for (const FileBytes piece : pieces) total += piece.size();
-    joined = AllocatePixelMemory(total, PixelFill::Overwritten);
-    if (!joined) return Refusal::OutOfMemory;
-    std::size_t at = 0;
-    for (const FileBytes piece : pieces) {
-      std::memcpy(joined.get() + at, piece.data(), piece.size());
-      at += piece.size();
-    }
-    stream = FileBytes(joined.get(), total);
-  }
+// The zlib stream, which must inflate to exactly size bytes and end where
+// the image data ends.
+Refusal Inflate(FileBytes stream, BYTE* out, std::size_t size) {
   const std::unique_ptr<libdeflate_decompressor, DecompressorFree> decompressor(libdeflate_alloc_decompressor());
   if (!decompressor) return Refusal::OutOfMemory;
   std::size_t read = 0;
@@ -206,7 +192,7 @@ std::size_t PixelBytesForImageData(const PngImageLayout& layout) {
   return std::max(layout.width * 4 * layout.height, layout.ScanlineBytes());
 }
 
-Refusal ReadPngImageData(FileBytes file, std::size_t dataAt, const PngImageLayout& layout, GpBitmap& bitmap) {
+Refusal PngImageData::Gather(FileBytes file, std::size_t dataAt) {
   if (dataAt < 8) return Refusal::CorruptData;
   std::vector<FileBytes> pieces;
   std::size_t after = 0;
@@ -214,7 +200,25 @@ Refusal ReadPngImageData(FileBytes file, std::size_t dataAt, const PngImageLayou
     return refusal;
   }
   if (pieces.empty()) return Refusal::CorruptData;
+  if (const Refusal refusal = CheckChunksToTheEnd(file, after); refusal != Refusal::None) return refusal;
+  if (pieces.size() == 1) {
+    stream_ = pieces.front();
+    return Refusal::None;
+  }
+  std::size_t total = 0;
+  for (const FileBytes piece : pieces) total += piece.size();
+  joined_ = AllocatePixelMemory(total, PixelFill::Overwritten);
+  if (!joined_) return Refusal::OutOfMemory;
+  std::size_t at = 0;
+  for (const FileBytes piece : pieces) {
+    std::memcpy(joined_.get() + at, piece.data(), piece.size());
+    at += piece.size();
+  }
+  stream_ = FileBytes(joined_.get(), total);
+  return Refusal::None;
+}
 
+Refusal PngImageData::Read(const PngImageLayout& layout, GpBitmap& bitmap) const {
   // Truecolour data goes to the end of the bitmap's memory; indices have
   // rows of one byte a pixel and a buffer of their own.
   const std::size_t scanlineBytes = layout.ScanlineBytes();
@@ -228,9 +232,8 @@ Refusal ReadPngImageData(FileBytes file, std::size_t dataAt, const PngImageLayou
     if (bitmap.PixelBytes() < PixelBytesForImageData(layout)) return Refusal::OutOfMemory;
     scanlines = bitmap.Pixels() + bitmap.PixelBytes() - scanlineBytes;
   }
-  if (const Refusal refusal = Inflate(pieces, scanlines, scanlineBytes); refusal != Refusal::None) return refusal;
-  if (const Refusal refusal = UnfilterRows(scanlines, layout, bitmap); refusal != Refusal::None) return refusal;
-  return CheckChunksToTheEnd(file, after);
+  if (const Refusal refusal = Inflate(stream_, scanlines, scanlineBytes); refusal != Refusal::None) return refusal;
+  return UnfilterRows(scanlines, layout, bitmap);
 }
 
 }  // namespace Gdiplus::codecs

@@ -45,10 +45,24 @@ struct PngImageLayout {
 // data fits at its end, where it is unfiltered into the rows before it.
 std::size_t PixelBytesForImageData(const PngImageLayout& layout);
 
-// Reads the image data into bitmap, whose pixel memory is at least
-// PixelBytesForImageData (for a truecolour layout). dataAt is where the
-// first IDAT chunk's data starts: libpng has read that chunk's length and
-// type. Refusal::None, or why the file is refused.
-Refusal ReadPngImageData(FileBytes file, std::size_t dataAt, const PngImageLayout& layout, GpBitmap& bitmap);
+// The image data of one file.
+class PngImageData {
+ public:
+  // Gathers the IDAT chunks from dataAt, where the first one's data starts
+  // (libpng has read that chunk's length and type), and checks the chunks
+  // after them up to IEND. Data of several chunks is copied together.
+  // Refusal::None, or why the file is refused.
+  Refusal Gather(FileBytes file, std::size_t dataAt);
+  // Whether the data is read from the file itself (one IDAT chunk), which
+  // must then stay until Read; otherwise the file is no longer needed.
+  bool ReadsTheFile() const { return joined_.get() == nullptr; }
+  // Inflates, unfilters and stores the rows in bitmap, whose pixel memory
+  // is at least PixelBytesForImageData (for a truecolour layout).
+  Refusal Read(const PngImageLayout& layout, GpBitmap& bitmap) const;
+
+ private:
+  FileBytes stream_;
+  PixelMemory joined_;
+};
 
 }  // namespace Gdiplus::codecs
