@@ -1,6 +1,7 @@
 #include "metadata/MetadataReaders.h"
 
 #include "support/Pillow.h"
+#include "support/ShellCommand.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
-
-#include <sys/wait.h>
 
 namespace metadata_test {
 namespace {
@@ -20,26 +19,8 @@ const char* const kConvert = "/usr/bin/convert";
 
 std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
-// What the command prints; its exit status when asked, else a failing
-// command fails the test.
-std::string Run(const std::string& command, int* status = nullptr) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    ADD_FAILURE() << "cannot run " << command;
-    return output;
-  }
-  char buffer[4096];
-  std::size_t count = 0;
-  while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, count);
-  const int exit = pclose(pipe);
-  if (status != nullptr) {
-    *status = WIFEXITED(exit) ? WEXITSTATUS(exit) : -1;
-  } else {
-    EXPECT_EQ(exit, 0) << command;
-  }
-  return output;
-}
+// What the command prints; a failing command fails the test.
+std::string Run(const std::string& command) { return test_support::ShellOutput(command); }
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -92,9 +73,10 @@ std::string ExifToolBytes(const fs::path& file, const std::string& tag) {
 }
 
 std::string IccProfile(const fs::path& file) {
-  int status = 0;
-  std::string profile = Run(std::string(kConvert) + " " + Quoted(file) + " icc:- 2>/dev/null", &status);
-  return status == 0 ? profile : std::string();
+  // A file without a profile makes the tool fail: no profile.
+  test_support::CommandOutput profile =
+      test_support::RunShellCommand(std::string(kConvert) + " " + Quoted(file) + " icc:- 2>/dev/null");
+  return profile.exitStatus == 0 ? std::move(profile.output) : std::string();
 }
 
 std::map<std::string, std::string> PillowFacts(const fs::path& file) {

@@ -1,5 +1,7 @@
 #include "support/Pillow.h"
 
+#include "support/ShellCommand.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -20,15 +22,7 @@ std::string SourceTreePath(const std::string& relative) {
 bool HavePillow() { return std::system((std::string(kPython) + " -c 'import PIL' 2>/dev/null").c_str()) == 0; }
 
 std::string RunPillowScript(const std::string& scriptInSourceTree, const std::string& arguments) {
-  std::string output;
-  const std::string command = std::string(kPython) + " " + SourceTreePath(scriptInSourceTree) + " " + arguments;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  std::size_t count = 0;
-  while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, count);
-  EXPECT_EQ(pclose(pipe), 0) << arguments;
-  return output;
+  return ShellOutput(std::string(kPython) + " " + SourceTreePath(scriptInSourceTree) + " " + arguments);
 }
 
 }  // namespace test_support

@@ -4,6 +4,7 @@
 // bits. (Its BMP3 variant of these files declares bit fields but stores no
 // masks, so the pixels cannot be read for certain; such files are refused.)
 #include "gdiplus/codecs/Codecs.h"
+#include "support/ShellCommand.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -21,18 +22,6 @@ const char* const kConvert = "/usr/bin/convert";
 
 bool HaveImageMagick() {
   return std::system((std::string(kConvert) + " -version 2>/dev/null | grep -q ImageMagick").c_str()) == 0;
-}
-
-// What a command prints; a failing command fails the current test.
-std::string RunCommand(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  std::size_t count = 0;
-  while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, count);
-  EXPECT_EQ(pclose(pipe), 0) << command;
-  return output;
 }
 
 // A picture with every 5-bit level in each channel and, unless opaque, alpha
@@ -88,8 +77,8 @@ TEST_P(BmpMagickTest, SixteenBitFilesDecodeToTheColoursImageMagickReads) {
   const fs::path source = dir_ / "source.png";
   const fs::path bmp = dir_ / "sixteen.bmp";
   WriteSource(source, c.opaque);
-  RunCommand(std::string(kConvert) + " " + source.string() + " -define bmp:subtype=" + c.subtype +
-             " BMP:" + bmp.string());
+  test_support::ShellOutput(std::string(kConvert) + " " + source.string() + " -define bmp:subtype=" + c.subtype +
+                            " BMP:" + bmp.string());
 
   const auto file = test_support::ReadFileBytes(bmp);
   ASSERT_GT(file.size(), 30u);
@@ -97,7 +86,8 @@ TEST_P(BmpMagickTest, SixteenBitFilesDecodeToTheColoursImageMagickReads) {
   std::unique_ptr<GpBitmap> bitmap;
   ASSERT_EQ(codecs::DecodeBmp(file, bitmap), codecs::Refusal::None);
   EXPECT_EQ(bitmap->Format(), c.decoded);
-  EXPECT_EQ(RgbaOf(*bitmap), RunCommand(std::string(kConvert) + " " + bmp.string() + " -depth 8 rgba:-"));
+  EXPECT_EQ(RgbaOf(*bitmap),
+            test_support::ShellOutput(std::string(kConvert) + " " + bmp.string() + " -depth 8 rgba:-"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Subtypes, BmpMagickTest,

@@ -1,6 +1,7 @@
 #include "codecs/png/PngTestSupport.h"
 
 #include "support/Sha256.h"
+#include "support/ShellCommand.h"
 #include "support/TempDir.h"
 
 #include <algorithm>
@@ -222,16 +223,10 @@ bool PassesPngcheck(const Bytes& file, std::string& report) {
   test_support::TempDir folder;
   const std::filesystem::path path = folder / "written.png";
   test_support::WriteFileBytes(path, file);
-  const std::string command = "'" + pngcheck + "' -v '" + path.string() + "' 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    report = "cannot run pngcheck";
-    return false;
-  }
-  char buffer[512];
-  report.clear();
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) report += buffer;
-  return pclose(pipe) == 0;
+  test_support::CommandOutput check =
+      test_support::RunShellCommand("'" + pngcheck + "' -v '" + path.string() + "' 2>&1");
+  report = std::move(check.output);
+  return check.exitStatus == 0;
 }
 
 }  // namespace png_test

@@ -4,6 +4,7 @@
 #include "gdiplus/SafeFile.h"
 #include "support/OpenWatch.h"
 #include "support/ScopedSaveFailure.h"
+#include "support/ShellCommand.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -361,20 +362,10 @@ TEST(SafeFileTest, AFullDiskFailsTheSaveAndGivesItsSpaceBack) {
 
 // What the acl and attr tools print about a file's access beyond its mode:
 // its ACL and its extended attributes.
-std::string ToolOutput(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return "popen failed";
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-  EXPECT_EQ(pclose(pipe), 0) << command;
-  return output;
-}
-
 std::string AccessRecord(const fs::path& file) {
   const std::string quoted = "'" + file.string() + "'";
-  return ToolOutput("getfacl --absolute-names --numeric " + quoted) +
-         ToolOutput("getfattr --absolute-names --dump --match=- " + quoted);
+  return test_support::ShellOutput("getfacl --absolute-names --numeric " + quoted) +
+         test_support::ShellOutput("getfattr --absolute-names --dump --match=- " + quoted);
 }
 
 struct AttributeCase {
@@ -422,7 +413,8 @@ TEST(SafeFileTest, ANewFileInAFolderWithADefaultAclInheritsIt) {
     GTEST_SKIP() << "no ACLs on this file system";
   }
   ASSERT_EQ(Save(dir / "new.png"), Ok);
-  EXPECT_NE(ToolOutput("getfacl --absolute-names --numeric '" + (dir / "new.png").string() + "'").find("user:12345:rw-"),
+  EXPECT_NE(test_support::ShellOutput("getfacl --absolute-names --numeric '" + (dir / "new.png").string() + "'")
+                .find("user:12345:rw-"),
             std::string::npos);
 }
 
