@@ -21,10 +21,17 @@ std::vector<BYTE> Indices(const GpBitmap& bitmap) {
   return all;
 }
 
+codecs::DecodedFrames DecodeFrames(const Bytes& file) {
+  codecs::DecodedFrames frames;
+  EXPECT_EQ(codecs::DecodeGif(file, frames), codecs::Refusal::None);
+  return frames;
+}
+
+// The one bitmap of a still image.
 std::unique_ptr<GpBitmap> Decode(const Bytes& file) {
-  std::unique_ptr<GpBitmap> bitmap;
-  EXPECT_EQ(codecs::DecodeGif(file, bitmap), codecs::Refusal::None);
-  return bitmap;
+  codecs::DecodedFrames frames = DecodeFrames(file);
+  EXPECT_LE(frames.size(), 1u);
+  return frames.empty() ? nullptr : std::move(frames.front());
 }
 
 FrameFields Whole(unsigned width, unsigned height, Bytes indices) {
@@ -150,11 +157,6 @@ std::vector<RejectCase> RejectCases() {
          return file;
        },
        Refusal::UnknownFormat},
-      {"TwoFrames",
-       [] {
-         return Screen(2, 1, kTable) + Frame(Whole(2, 1, {0, 1})) + Frame(Whole(2, 1, {1, 0})) + Trailer();
-       },
-       Refusal::Animated},
       {"NoFrame", [] { return Screen(2, 1, kTable) + Comment("nothing") + Trailer(); }, Refusal::NoPixels},
       {"NoTrailer",
        [] {
@@ -231,9 +233,9 @@ std::vector<RejectCase> RejectCases() {
 class GifRejectTest : public testing::TestWithParam<RejectCase> {};
 
 TEST_P(GifRejectTest, IsRefusedAndLeavesTheOutputAlone) {
-  std::unique_ptr<GpBitmap> bitmap;
-  EXPECT_EQ(codecs::DecodeGif(GetParam().file(), bitmap), GetParam().refusal);
-  EXPECT_EQ(bitmap, nullptr);
+  codecs::DecodedFrames frames;
+  EXPECT_EQ(codecs::DecodeGif(GetParam().file(), frames), GetParam().refusal);
+  EXPECT_TRUE(frames.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, GifRejectTest, testing::ValuesIn(RejectCases()),

@@ -58,10 +58,11 @@ std::unique_ptr<GpBitmap> Argb(INT width, INT height, Colour colour) {
 std::unique_ptr<GpBitmap> RoundTrip(const GpBitmap& bitmap, Bytes* file = nullptr) {
   Bytes bytes;
   EXPECT_EQ(codecs::EncodeGif(bitmap, bytes), Ok);
-  std::unique_ptr<GpBitmap> back;
+  codecs::DecodedFrames back;
   EXPECT_EQ(codecs::DecodeGif(bytes, back), codecs::Refusal::None);
   if (file != nullptr) *file = bytes;
-  return back;
+  EXPECT_EQ(back.size(), 1u);
+  return back.empty() ? nullptr : std::move(back.front());
 }
 
 TEST(GifEncodeTest, IndexedBitmapKeepsIndicesPaletteAndTransparentEntry) {
@@ -121,8 +122,9 @@ TEST(GifEncodeTest, ArgbWithManyColoursIsReducedCloselyAndDeterministically) {
   ASSERT_EQ(codecs::EncodeGif(*bitmap, first), Ok);
   ASSERT_EQ(codecs::EncodeGif(*bitmap, second), Ok);
   EXPECT_EQ(first, second);
-  std::unique_ptr<GpBitmap> back;
-  ASSERT_EQ(codecs::DecodeGif(first, back), codecs::Refusal::None);
+  codecs::DecodedFrames frames;
+  ASSERT_EQ(codecs::DecodeGif(first, frames), codecs::Refusal::None);
+  const std::unique_ptr<GpBitmap>& back = frames.at(0);
   EXPECT_LE(back->Palette().size(), 256u);
   int worst = 0;
   for (INT y = 0; y < 64; ++y) {
