@@ -126,6 +126,7 @@ const TrimCase kCases[] = {
     {"EachDisposal", "disposal.gif", {2, 3, 4, 5}},
     {"DisposalFramesCutAway", "disposal.gif", {0, 14, 26, 0}},
     {"InterlacedFrames", "interlaced.gif", {2, 2, 2, 2}},
+    {"FirstFrameInset", "inset.gif", {2, 3, 4, 5}},
     {"LocalPalettes", "local-palettes.gif", {1, 3, 5, 7}},
     {"TransparentFrames", "transparent.gif", {3, 1, 6, 2}},
     {"TransparentScreenWidened", "transparent.gif", {-2, -2, -2, -2}},
@@ -153,7 +154,7 @@ class AnimationTrimTest : public testing::TestWithParam<TrimCase> {
       command << " -extent " << (cut_.right - cut_.left) << 'x' << (cut_.bottom - cut_.top) << std::showpos << cut_.left
               << cut_.top << std::noshowpos << " +repage";
     }
-    command << " -alpha background PNG32:" << Quoted(temp_ / (name + "-%d.png"));
+    command << " -alpha set -alpha background PNG32:" << Quoted(temp_ / (name + "-%d.png"));
     test_support::ShellOutput(command.str());
     std::vector<fs::path> frames;
     for (int k = 0; fs::exists(temp_ / (name + "-" + std::to_string(k) + ".png")); ++k) {
@@ -206,6 +207,17 @@ TEST_P(AnimationTrimTest, FramesKeepTheirTimingAndOwnRectangles) {
     // The pixel left of a frame cut away stays in place, covering nothing.
     EXPECT_EQ(frame.disposal, cut.cutAway ? "asis" : was.disposal) << "frame " << k;
   }
+}
+
+// What vorlane-trim's dry run and --verbose print: the sizes of the screen,
+// not of the first frame (10 x 8 here).
+TEST(AnimationSizeTest, AnAnimationMeasuresItsScreen) {
+  const TrimSizes sizes =
+      CheckImageFile(Base_ns::String_cl(test_support::Wide(Fixture("inset.gif"))), TrimMargins{1, 2, 3, 4});
+  EXPECT_EQ(sizes.oldWidth, 40u);
+  EXPECT_EQ(sizes.oldHeight, 30u);
+  EXPECT_EQ(sizes.newWidth, 33u);
+  EXPECT_EQ(sizes.newHeight, 27u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Animations, AnimationTrimTest, testing::ValuesIn(kCases),

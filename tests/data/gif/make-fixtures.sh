@@ -14,6 +14,8 @@
 #                      method (none, leave, background, previous) over a
 #                      first frame that covers the screen; loop count 5
 #   interlaced.gif     gifsicle: optimised.gif with every frame interlaced
+#   inset.gif          gifsicle: two small frames, the first of them too
+#                      inside the screen, which no frame covers whole
 #   local-palettes.gif Pillow: every frame of its own colours, so the later
 #                      ones carry colour tables of their own
 #   transparent.gif    Pillow: shapes moving over a transparent screen,
@@ -52,6 +54,9 @@ trap 'rm -rf "$work"' EXIT
   --disposal asis --delay 35 --position 20,18 "$work/purple.gif" \
   -o disposal.gif
 
+"$GIFSICLE" --logical-screen 40x30 --delay 40 --position 6,5 "$work/red.gif" \
+  --position 20,12 "$work/purple.gif" -o inset.gif
+
 PYTHON_CODE='
 from PIL import Image, ImageDraw
 
@@ -78,4 +83,4 @@ frames[0].save("transparent.gif", save_all=True, append_images=frames[1:], durat
                loop=2, disposal=2)
 '
 "$PYTHON" -c "$PYTHON_CODE"
-"$GIFSICLE" --info full.gif optimised.gif disposal.gif interlaced.gif local-palettes.gif transparent.gif
+"$GIFSICLE" --info full.gif optimised.gif disposal.gif interlaced.gif inset.gif local-palettes.gif transparent.gif
