@@ -212,6 +212,11 @@ class GifWriter final : public FrameWriter {
     if (place.localPalette || !SameColours(frame.palette, globalTable_)) {
       local = MakeColourMap(frame.palette);
       if (!local) return OutOfMemory;
+    } else {
+      // giflib lets go of the previous frame's colour table without freeing
+      // it when a frame has none of its own: free it here.
+      GifFreeMapObject(encoder_->Image.ColorMap);
+      encoder_->Image.ColorMap = nullptr;
     }
     if (!PutGraphicControl(encoder_.get(), frame, place) ||
         EGifPutImageDesc(encoder_.get(), place.left, place.top, frame.width, frame.height, false, local.get()) !=
