@@ -14,7 +14,6 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <optional>
 
 namespace Draw_ns {
 
@@ -73,7 +72,7 @@ void CopyRectangle(const CropGeometry& g, const PixelLock& from, const PixelLock
 // fully transparent index (else 0); the 32-bit branch fills with
 // transparent black, 0 in all four bytes.
 template <Gdiplus::PixelFormat kFormat, std::size_t kBytesPerPixel>
-std::unique_ptr<Gdiplus::Bitmap> CopyInFormat(const RECT& rect, Gdiplus::Bitmap& from, std::optional<BYTE> fill) {
+std::unique_ptr<Gdiplus::Bitmap> CopyInFormat(const RECT& rect, Gdiplus::Bitmap& from) {
   const int sourceWidth = static_cast<int>(from.GetWidth());
   const int sourceHeight = static_cast<int>(from.GetHeight());
   const CropGeometry geometry(rect, sourceWidth, sourceHeight);
@@ -83,10 +82,11 @@ std::unique_ptr<Gdiplus::Bitmap> CopyInFormat(const RECT& rect, Gdiplus::Bitmap&
   std::unique_ptr<Gdiplus::Bitmap> cropped(new Gdiplus::Bitmap(width, height, kFormat));
   if (cropped->GetLastStatus() != Gdiplus::Ok) throw Image_cl::MakeSysError(kCreateFailed, __LINE__, {});
 
+  BYTE fill = 0;
   if constexpr (kFormat == Gdiplus::PixelFormat8bppIndexed) {
     PaletteBuffer palette;
     palette.Copy(from, *cropped);
-    if (!fill) fill = palette.FirstTransparentIndex();
+    fill = palette.FirstTransparentIndex();
   }
   CopyPropertyItems(from, *cropped);
 
@@ -98,7 +98,7 @@ std::unique_ptr<Gdiplus::Bitmap> CopyInFormat(const RECT& rect, Gdiplus::Bitmap&
   if (!origin.Lock(from, Gdiplus::ImageLockModeRead, kFormat, sourceWidth, sourceHeight)) {
     throw Image_cl::MakeSysError(kLockFailed, __LINE__, {});
   }
-  CopyRectangle<kBytesPerPixel>(geometry, origin, target, fill.value_or(0));
+  CopyRectangle<kBytesPerPixel>(geometry, origin, target, fill);
   target.Unlock();
   origin.Unlock();
   return cropped;
@@ -106,12 +106,12 @@ std::unique_ptr<Gdiplus::Bitmap> CopyInFormat(const RECT& rect, Gdiplus::Bitmap&
 
 }  // namespace
 
-std::unique_ptr<Gdiplus::Bitmap> CroppedCopy(const RECT& rect, Gdiplus::Bitmap& from, std::optional<BYTE> fill) {
+std::unique_ptr<Gdiplus::Bitmap> CroppedCopy(const RECT& rect, Gdiplus::Bitmap& from) {
   switch (from.GetPixelFormat()) {
     case Gdiplus::PixelFormat8bppIndexed:
-      return CopyInFormat<Gdiplus::PixelFormat8bppIndexed, 1>(rect, from, fill);
+      return CopyInFormat<Gdiplus::PixelFormat8bppIndexed, 1>(rect, from);
     case Gdiplus::PixelFormat32bppARGB:
-      return CopyInFormat<Gdiplus::PixelFormat32bppARGB, 4>(rect, from, std::nullopt);
+      return CopyInFormat<Gdiplus::PixelFormat32bppARGB, 4>(rect, from);
     default:
       throw Image_cl::MakeSysError(kNot8Or32Bit, __LINE__, {});
   }
@@ -144,11 +144,11 @@ void Image_cl::Crop(const RECT& rect, const BitmapHolder_cl& source, BitmapHolde
 }
 
 void Image_cl::Crop8bppIndexed(const RECT& rect, const BitmapHolder_cl& source, BitmapHolder_cl& result) {
-  result.Reset(CopyInFormat<Gdiplus::PixelFormat8bppIndexed, 1>(rect, *source.GetBitmap(), std::nullopt));
+  result.Reset(CopyInFormat<Gdiplus::PixelFormat8bppIndexed, 1>(rect, *source.GetBitmap()));
 }
 
 void Image_cl::Crop32bppArgb(const RECT& rect, const BitmapHolder_cl& source, BitmapHolder_cl& result) {
-  result.Reset(CopyInFormat<Gdiplus::PixelFormat32bppARGB, 4>(rect, *source.GetBitmap(), std::nullopt));
+  result.Reset(CopyInFormat<Gdiplus::PixelFormat32bppARGB, 4>(rect, *source.GetBitmap()));
 }
 
 }  // namespace Draw_ns
