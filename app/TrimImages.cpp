@@ -59,18 +59,19 @@ enum class Write { Yes, No };
 TrimSizes TrimOrCheck(const Base_ns::String_cl& path, const TrimMargins& margins, Write write) {
   Draw_ns::BitmapHolder_cl source;
   Draw_ns::Image_cl::Load(source, path);
-  Gdiplus::Bitmap* loaded = source.GetBitmap();
-  const UINT height = loaded->GetHeight();
-  const UINT width = loaded->GetWidth();
-  const TrimMargins stored = StoredMargins(margins, OrientationOf(*loaded));
+  // The picture's size: an animation's screen, on which its frames lie.
+  const Draw_ns::ImageSize_cl loaded = Draw_ns::Image_cl::GetPictureSize(source);
+  const UINT height = static_cast<UINT>(loaded.height);
+  const UINT width = static_cast<UINT>(loaded.width);
+  const TrimMargins stored = StoredMargins(margins, OrientationOf(*source.GetBitmap()));
 
   Draw_ns::BitmapHolder_cl result;
   Draw_ns::Image_cl::Crop(TrimRectangle(width, height, stored), source, result);
   // A bitmap decoded from a file keeps that file open: let it go before
   // the file is written.
   source.DeleteBitmap();
-  Gdiplus::Bitmap* cropped = result.GetBitmap();
-  const TrimSizes sizes{width, height, cropped->GetWidth(), cropped->GetHeight()};
+  const Draw_ns::ImageSize_cl cropped = Draw_ns::Image_cl::GetPictureSize(result);
+  const TrimSizes sizes{width, height, static_cast<UINT>(cropped.width), static_cast<UINT>(cropped.height)};
   if (write == Write::Yes) Draw_ns::Image_cl::Save(path, result);
   return sizes;
 }

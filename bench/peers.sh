@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Trims the same photographs with vorlane-trim and with the tools people use
-# instead (ImageMagick, GraphicsMagick, vips), next to the codec floor (a
-# plain decode and encode of each format with no crop), and writes the table
-# to docs/benchmarks.md.
+# instead (ImageMagick, GraphicsMagick, vips, and gifsicle for GIF), next to
+# the codec floor (a plain decode and encode of each format with no crop),
+# and writes the table to docs/benchmarks.md.
 #
 #   bench/peers.sh [--runs N] [--vorlane PATH] [--out FILE]
 #
@@ -64,6 +64,7 @@ declare -A package_of=(
   [/usr/bin/convert]=imagemagick
   [/usr/bin/identify]=imagemagick
   [/usr/bin/gm]=graphicsmagick
+  [/usr/bin/gifsicle]=gifsicle
   [/usr/bin/vips]=libvips-tools
   [/usr/bin/djpeg]=libjpeg-turbo-progs
   [/usr/bin/cjpeg]=libjpeg-turbo-progs
@@ -116,6 +117,7 @@ corpus_files=(
   "png-rgb-4mp.png|2667×1500 24-bit RGB PNG, the 17.9 MP photograph scaled down"
   "png-palette-1920x1080.png|1920×1080 palette PNG, the 17.9 MP photograph scaled and quantised to 256 colours"
   "gif-1920x1080.gif|1920×1080 GIF, the same 256-colour image"
+  "gif-animated-640x360.gif|640×360 GIF animation of 60 frames as a screen recording is made: the 2.5 MP photograph scaled, a box moving over it, optimised with gifsicle -O2 (later frames cover only what changes)"
   "bmp-24bit-2.5mp.bmp|1920×1280 24-bit BMP, the 2.5 MP photograph"
   "bmp-8bit-1920x1080.bmp|1920×1080 8-bit uncompressed BMP, the same 256-colour image"
 )
@@ -130,6 +132,15 @@ build_corpus() {
   "$convert" "$big" -strip -resize '2667x1500!' PNG24:"$dir/png-rgb-4mp.png"
   "$convert" "$big" -strip -resize '1920x1080!' -colors 256 PNG8:"$dir/png-palette-1920x1080.png"
   "$convert" "$dir/png-palette-1920x1080.png" -strip "$dir/gif-1920x1080.gif"
+  local frames=() i
+  "$convert" "$mid" -strip -resize '640x360!' -colors 128 "$dir/animation-ground.png"
+  for ((i = 0; i < 60; i++)); do
+    frames+=("(" "$dir/animation-ground.png" -fill '#e03020' -draw
+      "rectangle $((20 + 9 * i)),$((140 + 4 * (i % 12))) $((80 + 9 * i)),$((190 + 4 * (i % 12)))" ")")
+  done
+  "$convert" "${frames[@]}" -set delay 6 -loop 0 "$dir/animation-full.gif"
+  /usr/bin/gifsicle -O2 "$dir/animation-full.gif" -o "$dir/gif-animated-640x360.gif"
+  rm -f "$dir/animation-ground.png" "$dir/animation-full.gif"
   "$convert" "$mid" -strip -type TrueColor BMP3:"$dir/bmp-24bit-2.5mp.bmp"
   "$convert" "$dir/png-palette-1920x1080.png" -strip -type Palette -compress None \
     BMP3:"$dir/bmp-8bit-1920x1080.bmp"
@@ -150,6 +161,18 @@ run_graphicsmagick() { /usr/bin/gm mogrify -crop "$(crop_geometry)" +repage "$fi
 run_graphicsmagick_q() {
   /usr/bin/gm mogrify -quality "$source_quality" -crop "$(crop_geometry)" +repage "$file"
 }
+# GIF animations: gifsicle crops every frame in screen coordinates and keeps
+# the animation optimised; ImageMagick and GraphicsMagick do it right only
+# when told to compose the frames first (-coalesce), and ImageMagick to
+# optimise them again (-layers Optimize).
+run_gifsicle() { /usr/bin/gifsicle --batch --crop "$left,$top+$((width - left - right))x$((height - top - bottom))" "$file"; }
+run_imagemagick_coalesce() {
+  /usr/bin/convert "$file" -coalesce -crop "$(crop_geometry)" +repage -layers Optimize "$file.im.gif" &&
+    mv -f "$file.im.gif" "$file"
+}
+run_graphicsmagick_coalesce() {
+  /usr/bin/gm convert "$file" -coalesce -crop "$(crop_geometry)" +repage "$file.gm.gif" && mv -f "$file.gm.gif" "$file"
+}
 vips_crop_to() {
   /usr/bin/vips crop "$file" "$1" "$left" "$top" \
     "$((width - left - right))" "$((height - top - bottom))"
@@ -166,7 +189,7 @@ run_floor() {
   esac && mv -f "$file.floor" "$file"
 }
 export -f crop_geometry vips_crop_to run_vorlane run_imagemagick run_imagemagick_q run_graphicsmagick \
-  run_graphicsmagick_q run_vips run_vips_q run_floor
+  run_graphicsmagick_q run_vips run_vips_q run_floor run_gifsicle run_imagemagick_coalesce run_graphicsmagick_coalesce
 
 # tool name | function | formats it runs on
 tools=(
@@ -177,6 +200,9 @@ tools=(
   "GraphicsMagick -quality Q|run_graphicsmagick_q|jpg"
   "vips|run_vips|jpg png gif bmp"
   "vips [Q=Q]|run_vips_q|jpg"
+  "gifsicle|run_gifsicle|gif"
+  "ImageMagick -coalesce|run_imagemagick_coalesce|gif"
+  "GraphicsMagick -coalesce|run_graphicsmagick_coalesce|gif"
   "codec floor|run_floor|jpg png gif bmp"
 )
 
@@ -212,6 +238,7 @@ measure() {
   bytes=$(stat -c %s "$file")
   dims=$(/usr/bin/identify -ping -format '%wx%h' "${file}[0]" 2>/dev/null || echo "?")
   kind=$(/usr/bin/file -b "$file" | tr '\t' ' ')
+  [[ $suffix != gif ]] || kind+=", $(/usr/bin/identify -format '%n\n' "$file" 2>/dev/null | head -n 1) frames"
   [[ $status -eq 0 ]] || kind="failed: $(head -c 200 "$scratch.log" | tr '\t\n' '  ')"
   printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$run" "$name" "$tool" \
     "$(micros_to_seconds $((${after/./} - ${before/./})))" "$rss" "$bytes" "$status" "$dims" "$kind"
@@ -256,7 +283,8 @@ def short_kind(kind):
         match = re.search(r"(\d+-bit(?:/color \w+| colormap| grayscale(?: with alpha)?))", kind)
         return "PNG " + (match.group(1) if match else "?")
     if kind.startswith("GIF"):
-        return "GIF"
+        frames = re.search(r", (\d+) frames", kind)
+        return "GIF" if not frames or frames.group(1) == "1" else f"GIF, {frames.group(1)} frames"
     if kind.startswith("PC bitmap"):
         match = re.search(r"x (\d+)(?:,|$)", kind)
         return f"BMP {match.group(1)}-bit" if match else "BMP"
@@ -342,7 +370,8 @@ out.append("vorlane-trim faster than every peer at their defaults and at the sou
 out.append("")
 out.append("| file | faster than every peer | at the source's quality | ≥ 2.5× ImageMagick | ≤ 1.2× codec floor | size ≤ ImageMagick | memory ≤ 3× decoded |")
 out.append("|---|---|---|---|---|---|---|")
-peers_default = ["ImageMagick", "GraphicsMagick", "vips"]
+peers_default = ["ImageMagick", "GraphicsMagick", "vips", "gifsicle", "ImageMagick -coalesce",
+                 "GraphicsMagick -coalesce"]
 peers_quality = [t for t in tool_order if t not in (vorlane, floor) and t not in peers_default]
 for c in corpus:
     name = c["name"]

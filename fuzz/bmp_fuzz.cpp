@@ -40,9 +40,9 @@ void CheckRoundTrip(const GpBitmap& bitmap) {
 void CheckGifWriter(const GpBitmap& bitmap) {
   std::vector<BYTE> file;
   if (codecs::EncodeGif(bitmap, file) != Ok) std::abort();
-  std::unique_ptr<GpBitmap> back;
-  if (codecs::DecodeGif(file, back) != codecs::Refusal::None) std::abort();
-  if (back->Width() != bitmap.Width() || back->Height() != bitmap.Height()) std::abort();
+  codecs::DecodedFrames back;
+  if (codecs::DecodeGif(file, back) != codecs::Refusal::None || back.size() != 1) std::abort();
+  if (back[0]->Width() != bitmap.Width() || back[0]->Height() != bitmap.Height()) std::abort();
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ const Codec kCodecs[] = {
     {EncoderClsid(0x557CF401), ImageFormatId(0xB96B3CAE), u"Built-in JPEG Codec", u"JPEG", u"*.JPG;*.JPEG;*.JPE;*.JFIF",
      u"image/jpeg", codecs::IsJpeg, codecs::DecodeJpeg, codecs::EncodeJpeg},
     {EncoderClsid(0x557CF402), ImageFormatId(0xB96B3CB0), u"Built-in GIF Codec", u"GIF", u"*.GIF", u"image/gif",
-     codecs::IsGif, ReadingToTheEnd<codecs::DecodeGif>, codecs::EncodeGif},
+     codecs::IsGif, nullptr, codecs::EncodeGif, codecs::DecodeGif, codecs::StartGifFrames},
     {EncoderClsid(0x557CF406), ImageFormatId(0xB96B3CAF), u"Built-in PNG Codec", u"PNG", u"*.PNG", u"image/png",
      codecs::IsPng, codecs::DecodePng, codecs::EncodePng},
 };

@@ -6,12 +6,17 @@
 
 #include "gdiplus/FileOrigin.h"
 #include "gdiplus/GpBitmap.h"
+#include "gdiplus/codecs/Codecs.h"
 #include "gdiplus/codecs/Refusal.h"
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace Gdiplus::engine {
+
+struct Codec;
 
 // What a pixel lock handed out: the first row the caller sees and, for a
 // converted read, the buffer that holds the converted pixels (empty for a
@@ -21,15 +26,34 @@ struct PixelLock {
   PixelMemory buffer;
 };
 
+// A save of several frames between its start and its flush: the file it
+// goes to and the frames encoded so far.
+struct PendingSave {
+  std::string path;
+  std::unique_ptr<codecs::FrameWriter> writer;
+};
+
 struct ImageRecord {
+  // The active frame: the bitmap every call acts on.
   std::unique_ptr<GpBitmap> bitmap;
+  // Every frame at its index, but for the active one, whose place is empty
+  // while bitmap holds it. A still image has one frame.
+  std::vector<std::unique_ptr<GpBitmap>> frames;
+  std::size_t activeFrame = 0;
+  // Whether the frames follow one another in time (an animation's format)
+  // or are pages.
+  bool timeFrames = false;
   PixelLock lock;
+  std::unique_ptr<PendingSave> pendingSave;
 };
 
 bool IsRunning();
 
 // Takes a bitmap into the engine and gives out its handle.
 GpBitmap* Adopt(std::unique_ptr<GpBitmap> bitmap);
+// Takes the frames of a decoded file (at least one) into the engine as one
+// image, its first frame active, and gives out its handle.
+GpBitmap* AdoptFrames(codecs::DecodedFrames frames, bool timeFrames);
 
 // Ok and the image's record; GdiplusNotInitialized while the engine is not
 // started; InvalidParameter for a null pointer or one the engine did not
@@ -38,8 +62,8 @@ GpBitmap* Adopt(std::unique_ptr<GpBitmap> bitmap);
 // GpBitmap and GpImage.
 Status Lookup(const void* handle, ImageRecord*& record);
 
-// Destroys one image (false when it is not a live handle), or all of them
-// when the last start-up ends.
+// Destroys one image (false when it is not a live handle) with any save it
+// had started, or all of them when the last start-up ends.
 bool Dispose(const void* handle);
 void DisposeAll();
 
@@ -55,5 +79,18 @@ void RememberDecodedFile(FileOrigin origin);
 // The record for path, or null when nothing was decoded from it.
 FileOrigin* FindDecodedFile(const std::string& path);
 void ForgetDecodedFiles();
+
+// Writes a whole encoded file at path: over a decoded file only while it is
+// that same, unchanged file; never damaging what was there on failure.
+Status WriteEncodedFile(const std::string& path, const std::vector<BYTE>& bytes);
+
+// The EncoderSaveFlag value among the parameters, none when there is no
+// parameter; NotImplemented for any other parameter, which the engine does
+// not take, InvalidParameter for a flag that is not one LONG.
+Status ReadSaveFlag(const EncoderParameters* parameters, std::optional<ULONG>& flag);
+
+// Begins a save of several frames to path with the codec, the image's
+// active frame first; NotImplemented for a format of one frame.
+Status StartMultiFrameSave(ImageRecord& record, const Codec& codec, std::string path);
 
 }  // namespace Gdiplus::engine

@@ -3,6 +3,8 @@
 // class id. A save replaces the file only once the encoded bytes are
 // complete, never damages the original on failure, and over a file that
 // was decoded writes only while it is still that same, unchanged file.
+// A file of several frames decodes to one image of them all; a save of
+// several frames starts here (MultiFrameSave.cpp goes on with it).
 #include "gdiplus/CodecTable.h"
 #include "gdiplus/Engine.h"
 #include "gdiplus/FileRead.h"
@@ -18,12 +20,19 @@ namespace {
 
 std::string PathBytes(const WCHAR* filename) { return win32_port::WideToPathBytes(std::u16string_view(filename)); }
 
-// The decoder may give the file's memory back before it writes the pixels.
-codecs::Refusal DecodeFile(engine::FileContent& file, std::unique_ptr<GpBitmap>& out) {
+// Every frame of the file; timeFrames tells whether its format keeps
+// frames in time. A decoder of one picture may give the file's memory back
+// before it writes the pixels.
+codecs::Refusal DecodeFile(engine::FileContent& file, codecs::DecodedFrames& out, bool& timeFrames) {
   const engine::Codec* codec = engine::FindCodecByContent(file.Bytes());
   if (codec == nullptr) return codecs::Refusal::UnknownFormat;
+  timeFrames = codec->decodeFrames != nullptr;
+  if (timeFrames) return codec->decodeFrames(file.Bytes(), out);
   codecs::FileInput input(file.Bytes(), [&file] { file.memory.GiveBack(); });
-  return codec->decode(input, out);
+  std::unique_ptr<GpBitmap> decoded;
+  const codecs::Refusal refusal = codec->decode(input, decoded);
+  if (refusal == codecs::Refusal::None && decoded) out.push_back(std::move(decoded));
+  return refusal;
 }
 
 // Why a file that is there could not be read; None when nothing is at the path.
@@ -52,16 +61,17 @@ GpStatus GdipCreateBitmapFromFile(const WCHAR* filename, GpBitmap** bitmap) {
     engine::RecordRefusal(RefusalOfRead(status));
     return status;
   }
-  std::unique_ptr<GpBitmap> decoded;
-  if (const codecs::Refusal refusal = DecodeFile(file, decoded); refusal != codecs::Refusal::None) {
+  codecs::DecodedFrames decoded;
+  bool timeFrames = false;
+  if (const codecs::Refusal refusal = DecodeFile(file, decoded, timeFrames); refusal != codecs::Refusal::None) {
     engine::RecordRefusal(refusal);
     return codecs::StatusOf(refusal);
   }
-  if (!decoded) return GenericError;
+  if (decoded.empty()) return GenericError;
   // A file of 16-bit samples decodes whole, and the reason the tool will
   // refuse it is kept all the same.
-  engine::RecordRefusal(codecs::SampleRefusalOf(decoded->Format()));
-  *bitmap = engine::Adopt(std::move(decoded));
+  engine::RecordRefusal(codecs::SampleRefusalOf(decoded.front()->Format()));
+  *bitmap = engine::AdoptFrames(std::move(decoded), timeFrames);
   engine::RememberDecodedFile(std::move(origin));
   return Ok;
 }
@@ -73,20 +83,31 @@ GpStatus GdipSaveImageToFile(GpImage* image, const WCHAR* filename, const CLSID*
   if (status != Ok) return status;
   if (filename == nullptr || clsidEncoder == nullptr) return InvalidParameter;
   if (filename[0] == u'\0') return InvalidParameter;
-  // Every encoder works with its own defaults; parameters are not offered.
-  if (encoderParams != nullptr && encoderParams->Count != 0) return NotImplemented;
+  // Every encoder works with its own defaults; the one parameter taken is
+  // the flag that starts a save of several frames.
+  std::optional<ULONG> saveFlag;
+  if ((status = engine::ReadSaveFlag(encoderParams, saveFlag)) != Ok) return status;
+  if (saveFlag && *saveFlag != EncoderValueMultiFrame) return InvalidParameter;
   const engine::Codec* codec = engine::FindCodecByClsid(*clsidEncoder);
   if (codec == nullptr) return InvalidParameter;
   if (record->bitmap->IsLocked()) return WrongState;
+  if (saveFlag) return engine::StartMultiFrameSave(*record, *codec, PathBytes(filename));
 
   // The encoder's buffers take the place of a block kept from a bitmap
   // deleted before the save, rather than sitting beside it.
   ReleaseKeptPixelMemory();
   std::vector<BYTE> bytes;
   if ((status = codec->encode(*record->bitmap, bytes)) != Ok) return status;
-  const std::string path = PathBytes(filename);
-  if (engine::FileOrigin* decodedFrom = engine::FindDecodedFile(path)) return ReplaceReadFile(*decodedFrom, bytes);
-  return ReplaceFileContent(path, bytes);
+  return engine::WriteEncodedFile(PathBytes(filename), bytes);
 }
 
 }  // namespace Gdiplus::DllExports
+
+namespace Gdiplus::engine {
+
+Status WriteEncodedFile(const std::string& path, const std::vector<BYTE>& bytes) {
+  if (FileOrigin* decodedFrom = FindDecodedFile(path)) return ReplaceReadFile(*decodedFrom, bytes);
+  return ReplaceFileContent(path, bytes);
+}
+
+}  // namespace Gdiplus::engine

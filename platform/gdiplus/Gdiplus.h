@@ -42,7 +42,17 @@ class Image : public GdiplusBase {
   Status SetPropertyItem(const PropertyItem* item);
   Status RemovePropertyItem(PROPID propId);
 
+  UINT GetFrameDimensionsCount();
+  Status GetFrameDimensionsList(GUID* dimensionIDs, UINT count);
+  // 0 when the image has no frames in that dimension.
+  UINT GetFrameCount(const GUID* dimensionID);
+  Status SelectActiveFrame(const GUID* dimensionID, UINT frameIndex);
+
   Status Save(const WCHAR* filename, const CLSID* clsidEncoder, const EncoderParameters* encoderParams = nullptr);
+  // The rest of a save of several frames that Save started: one more frame
+  // (newImage's active one), or the flush that writes the file.
+  Status SaveAdd(Image* newImage, const EncoderParameters* encoderParams);
+  Status SaveAdd(const EncoderParameters* encoderParams);
 
   // The status of the last call (the constructor's until another call),
   // reset to Ok by reading it.

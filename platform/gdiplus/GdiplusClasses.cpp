@@ -103,8 +103,37 @@ Status Image::RemovePropertyItem(PROPID propId) {
   return SetStatus(DllExports::GdipRemovePropertyItem(nativeImage, propId));
 }
 
+UINT Image::GetFrameDimensionsCount() {
+  UINT count = 0;
+  SetStatus(DllExports::GdipImageGetFrameDimensionsCount(nativeImage, &count));
+  return count;
+}
+
+Status Image::GetFrameDimensionsList(GUID* dimensionIDs, UINT count) {
+  return SetStatus(DllExports::GdipImageGetFrameDimensionsList(nativeImage, dimensionIDs, count));
+}
+
+UINT Image::GetFrameCount(const GUID* dimensionID) {
+  UINT count = 0;
+  SetStatus(DllExports::GdipImageGetFrameCount(nativeImage, dimensionID, &count));
+  return count;
+}
+
+Status Image::SelectActiveFrame(const GUID* dimensionID, UINT frameIndex) {
+  return SetStatus(DllExports::GdipImageSelectActiveFrame(nativeImage, dimensionID, frameIndex));
+}
+
 Status Image::Save(const WCHAR* filename, const CLSID* clsidEncoder, const EncoderParameters* encoderParams) {
   return SetStatus(DllExports::GdipSaveImageToFile(nativeImage, filename, clsidEncoder, encoderParams));
+}
+
+Status Image::SaveAdd(Image* newImage, const EncoderParameters* encoderParams) {
+  if (newImage == nullptr) return SetStatus(InvalidParameter);
+  return SetStatus(DllExports::GdipSaveAddImage(nativeImage, newImage->nativeImage, encoderParams));
+}
+
+Status Image::SaveAdd(const EncoderParameters* encoderParams) {
+  return SetStatus(DllExports::GdipSaveAdd(nativeImage, encoderParams));
 }
 
 // Colour management is not part of the engine, so both ways of decoding

@@ -1,6 +1,6 @@
 // The flat GDI+ API of the engine: start-up, bitmaps, pixel locks,
-// palettes, property items, the encoder list, decoding from and saving to
-// files. Every call but GdiplusStartup answers GdiplusNotInitialized while
+// palettes, property items, the frames of an animation, the encoder list,
+// decoding from and saving to files. Every call but GdiplusStartup answers GdiplusNotInitialized while
 // the engine is not started.
 #pragma once
 
@@ -53,11 +53,28 @@ GpStatus GdipGetAllPropertyItems(GpImage* image, UINT totalBufferSize, UINT numP
 GpStatus GdipSetPropertyItem(GpImage* image, const PropertyItem* item);
 GpStatus GdipRemovePropertyItem(GpImage* image, PROPID propId);
 
+// Frames. An image decoded from a GIF file has the time dimension, of one
+// frame or more; every other image one page. Selecting a frame makes it the
+// image's active frame, the one every other call acts on: a frame of an
+// animation is a bitmap of its own rectangle, which its property items
+// place on the screen (PropertyTags.h). A locked image keeps its frame.
+GpStatus GdipImageGetFrameDimensionsCount(GpImage* image, UINT* count);
+GpStatus GdipImageGetFrameDimensionsList(GpImage* image, GUID* dimensionIDs, UINT count);
+GpStatus GdipImageGetFrameCount(GpImage* image, const GUID* dimensionID, UINT* count);
+GpStatus GdipImageSelectActiveFrame(GpImage* image, const GUID* dimensionID, UINT frameIndex);
+
 GpStatus GdipGetImageEncodersSize(UINT* numEncoders, UINT* size);
 GpStatus GdipGetImageEncoders(UINT numEncoders, UINT size, ImageCodecInfo* encoders);
 
+// Without parameters, writes the active frame. With EncoderSaveFlag
+// EncoderValueMultiFrame, starts a save of several frames with the active
+// frame: GdipSaveAddImage adds the active frame of another image (flag
+// EncoderValueFrameDimensionTime), and GdipSaveAdd with EncoderValueFlush
+// writes the file. Nothing is written before the flush.
 GpStatus GdipSaveImageToFile(GpImage* image, const WCHAR* filename, const CLSID* clsidEncoder,
                              const EncoderParameters* encoderParams);
+GpStatus GdipSaveAddImage(GpImage* image, GpImage* newImage, const EncoderParameters* encoderParams);
+GpStatus GdipSaveAdd(GpImage* image, const EncoderParameters* encoderParams);
 
 }  // namespace DllExports
 }  // namespace Gdiplus

@@ -151,6 +151,23 @@ struct EncoderParameters {
   EncoderParameter Parameter[1];
 };
 
+// The one encoder parameter the engine takes: how a save of several frames
+// goes. The first frame is saved with EncoderValueMultiFrame, each further
+// one added with EncoderValueFrameDimensionTime, and EncoderValueFlush
+// writes the file. Its value is one LONG.
+constexpr GUID EncoderSaveFlag{0x292266FC, 0xAC40, 0x47BF, {0x8C, 0xFC, 0xA8, 0x5B, 0x89, 0xA6, 0x55, 0xDE}};
+constexpr ULONG EncoderParameterValueTypeLong = 4;
+enum EncoderValue {
+  EncoderValueMultiFrame = 18,
+  EncoderValueFlush = 20,
+  EncoderValueFrameDimensionTime = 21,
+};
+
+// Frame dimensions: the frames of an animation follow one another in time;
+// every other image is a single page.
+constexpr GUID FrameDimensionTime{0x6AEDBD6D, 0x3FB5, 0x418A, {0x83, 0xA6, 0x7F, 0x45, 0x22, 0x9D, 0xC8, 0x72}};
+constexpr GUID FrameDimensionPage{0x7462DC86, 0x6180, 0x4C7E, {0x8E, 0x3F, 0xEE, 0x73, 0x33, 0xA7, 0xA4, 0x83}};
+
 enum DebugEventLevel { DebugEventLevelFatal, DebugEventLevelWarning };
 using DebugEventProc = void (*)(DebugEventLevel level, char* message);
 

@@ -35,6 +35,8 @@ bool IsKnownPixelFormat(PixelFormat format) {
 
 void SetMaxImagePixelsForTesting(std::int64_t pixels) { maxPixels = pixels > 0 ? pixels : kMaxImagePixels; }
 
+std::int64_t MaxImageBytes() { return maxPixels.load() * 4; }
+
 std::int64_t StrideFor(INT width, PixelFormat format) {
   const std::int64_t bits = static_cast<std::int64_t>(width) * GetPixelFormatSize(format);
   return ((bits + 31) / 32) * 4;

@@ -26,6 +26,10 @@ constexpr std::int64_t kMaxImagePixels = std::int64_t{1} << 28;
 // Test and fuzz seam: a lower pixel cap (0 restores the default).
 void SetMaxImagePixelsForTesting(std::int64_t pixels);
 
+// The most pixel memory all the frames of one image may take together:
+// the largest image at 32 bits a pixel (1 GiB, less with a lower cap).
+std::int64_t MaxImageBytes();
+
 // True for the pixel-format codes the engine knows.
 bool IsKnownPixelFormat(PixelFormat format);
 

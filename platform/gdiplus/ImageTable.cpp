@@ -14,11 +14,22 @@ std::unordered_map<const void*, ImageRecord>& Images() {
 }  // namespace
 
 GpBitmap* Adopt(std::unique_ptr<GpBitmap> bitmap) {
-  GpBitmap* handle = bitmap.get();
+  codecs::DecodedFrames frames;
+  frames.push_back(std::move(bitmap));
+  return AdoptFrames(std::move(frames), false);
+}
+
+GpBitmap* AdoptFrames(codecs::DecodedFrames frames, bool timeFrames) {
+  GpBitmap* handle = frames.front().get();
   // A GpBitmap is its GpImage at the same address, so both handle types
-  // find the record.
+  // find the record. The handle stays the first frame's whichever frame
+  // is active.
   const void* key = static_cast<const GpImage*>(handle);
-  Images()[key].bitmap = std::move(bitmap);
+  ImageRecord& record = Images()[key];
+  record.bitmap = std::move(frames.front());
+  record.frames = std::move(frames);
+  record.activeFrame = 0;
+  record.timeFrames = timeFrames;
   return handle;
 }
 

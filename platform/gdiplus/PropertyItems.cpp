@@ -89,6 +89,10 @@ std::optional<std::uint32_t> LongOf(const PropertyItems& items, PROPID id) {
   return values ? std::optional<std::uint32_t>(values->front()) : std::nullopt;
 }
 
+std::optional<std::vector<std::uint32_t>> LongsOf(const PropertyItems& items, PROPID id, std::size_t count) {
+  return ArrayOf<std::uint32_t>(items, id, PropertyTagTypeLong, count);
+}
+
 std::optional<std::vector<std::uint32_t>> RationalsOf(const PropertyItems& items, PROPID id, std::size_t count) {
   return ArrayOf<std::uint32_t>(items, id, PropertyTagTypeRational, 2 * count);
 }

@@ -50,6 +50,7 @@ std::span<const BYTE> BytesOf(const PropertyItems& items, PROPID id);
 std::optional<std::uint16_t> ShortOf(const PropertyItems& items, PROPID id);
 std::optional<std::vector<std::uint16_t>> ShortsOf(const PropertyItems& items, PROPID id, std::size_t count);
 std::optional<std::uint32_t> LongOf(const PropertyItems& items, PROPID id);
+std::optional<std::vector<std::uint32_t>> LongsOf(const PropertyItems& items, PROPID id, std::size_t count);
 // count rationals, as numerator and denominator pairs.
 std::optional<std::vector<std::uint32_t>> RationalsOf(const PropertyItems& items, PROPID id, std::size_t count);
 

@@ -49,10 +49,17 @@ constexpr PROPID PropertyTagICCProfileDescriptor = 0x0302;   // ASCII: the profi
 constexpr PROPID PropertyTagSRGBRenderingIntent = 0x0303;    // BYTE: 0 perceptual ... 3 absolute colorimetric
 constexpr PROPID PropertyTagLuminanceTable = 0x5090;         // 64 SHORT: quantisation steps, row by row
 constexpr PROPID PropertyTagChrominanceTable = 0x5091;       // 64 SHORT
-constexpr PROPID PropertyTagPixelUnit = 0x5110;              // BYTE: 0 unknown (an aspect ratio), 1 metre
-constexpr PROPID PropertyTagPixelPerUnitX = 0x5111;          // LONG
-constexpr PROPID PropertyTagPixelPerUnitY = 0x5112;          // LONG
-constexpr PROPID PropertyTagICCProfile = 0x8773;             // BYTE: the whole ICC profile
+// A frame's delay before the next one, in hundredths of a second. The
+// engine keeps the frames of an animation as bitmaps of their own, so each
+// frame carries its own delay: one LONG.
+constexpr PROPID PropertyTagFrameDelay = 0x5100;
+constexpr PROPID PropertyTagLoopCount = 0x5101;        // SHORT: how often an animation plays, 0 for ever
+constexpr PROPID PropertyTagGlobalPalette = 0x5102;    // BYTE: a GIF file's global colour table, RGB triples
+constexpr PROPID PropertyTagIndexBackground = 0x5103;  // BYTE: the background index of a GIF file's screen
+constexpr PROPID PropertyTagPixelUnit = 0x5110;        // BYTE: 0 unknown (an aspect ratio), 1 metre
+constexpr PROPID PropertyTagPixelPerUnitX = 0x5111;    // LONG
+constexpr PROPID PropertyTagPixelPerUnitY = 0x5112;    // LONG
+constexpr PROPID PropertyTagICCProfile = 0x8773;       // BYTE: the whole ICC profile
 constexpr PROPID PropertyTagExifPixXDim = 0xA002;
 constexpr PROPID PropertyTagExifPixYDim = 0xA003;
 
@@ -85,5 +92,22 @@ constexpr PROPID PropertyTagGifApplicationExtensions = 0x00010007;
 // BYTE: the JPEG components' sampling factors, horizontal then vertical,
 // two bytes a component.
 constexpr PROPID PropertyTagJpegSampling = 0x00010008;
+
+// The frames of an animation. Each frame is a bitmap of its own rectangle,
+// which these place on the animation's screen; a still image has none of
+// them, as its bitmap is its whole screen. The file-wide items (loop count,
+// global palette, background, comments and extensions) are the first
+// frame's.
+
+// LONG[4]: the frame's left and top on the screen, the screen's width and
+// height.
+constexpr PROPID PropertyTagFramePlacement = 0x00010009;
+// BYTE: what becomes of the frame's rectangle before the next frame: 0
+// unspecified, 1 left as it is, 2 cleared to the background, 3 put back
+// as it was before the frame, as GIF numbers them.
+constexpr PROPID PropertyTagFrameDisposal = 0x0001000A;
+// BYTE: 1 when the frame's palette is a colour table of its own, 0 when it
+// is the file's global one.
+constexpr PROPID PropertyTagFrameLocalPalette = 0x0001000B;
 
 }  // namespace Gdiplus

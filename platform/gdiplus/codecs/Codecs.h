@@ -7,6 +7,9 @@
 // refusal names its reason. Encoders
 // take an 8-bit indexed or a 32-bit ARGB bitmap (what the imaging module
 // saves) and answer other formats with a status.
+//
+// GIF holds animations: its decoder gives every frame, and its writer takes
+// several frames one after another.
 #pragma once
 
 #include "gdiplus/GpBitmap.h"
@@ -43,6 +46,11 @@ class FileInput {
   std::function<void()> release_;
 };
 
+// The frames of a file, in order: one for a still image, whose bitmap is
+// its whole picture; for an animation each frame as the file stores it,
+// placed on the screen by its property items (PropertyTags.h).
+using DecodedFrames = std::vector<std::unique_ptr<GpBitmap>>;
+
 // Signature tests on the first bytes of a file.
 bool IsBmp(FileBytes head);
 bool IsPng(FileBytes head);
@@ -58,12 +66,26 @@ Refusal DecodeJpeg(FileBytes file, std::unique_ptr<GpBitmap>& out);
 // copied together from several chunks.
 Refusal DecodePng(FileInput& file, std::unique_ptr<GpBitmap>& out);
 Refusal DecodeJpeg(FileInput& file, std::unique_ptr<GpBitmap>& out);
-Refusal DecodeGif(FileBytes file, std::unique_ptr<GpBitmap>& out);
+Refusal DecodeGif(FileBytes file, DecodedFrames& out);
 
 // Ok and the whole file in out, or a failure status.
 Status EncodeBmp(const GpBitmap& bitmap, std::vector<BYTE>& out);
 Status EncodePng(const GpBitmap& bitmap, std::vector<BYTE>& out);
 Status EncodeJpeg(const GpBitmap& bitmap, std::vector<BYTE>& out);
 Status EncodeGif(const GpBitmap& bitmap, std::vector<BYTE>& out);
+
+// A file of several frames, written as they come: each Add encodes one
+// more frame, and Finish gives the whole file. After a failure nothing more
+// is written.
+class FrameWriter {
+ public:
+  virtual ~FrameWriter() = default;
+  virtual Status Add(const GpBitmap& frame) = 0;
+  virtual Status Finish(std::vector<BYTE>& out) = 0;
+};
+
+// Ok and out, a writer that holds first as its first frame; first gives
+// the file-wide parts (screen, global palette, loop count, extensions).
+Status StartGifFrames(const GpBitmap& first, std::unique_ptr<FrameWriter>& out);
 
 }  // namespace Gdiplus::codecs

@@ -1,7 +1,8 @@
 // The block structure of a GIF file, walked and checked before any pixel is
-// decoded: the screen, its one frame, the frame's colour table and
-// transparency, and the comments and application extensions around it.
-// Every block and sub-block is checked against the file's end.
+// decoded: the screen, every frame with its colour table, transparency,
+// timing and disposal, the loop count, and the comments and application
+// extensions around the frames. Every block and sub-block is checked
+// against the file's end.
 #pragma once
 
 #include "gdiplus/codecs/Codecs.h"
@@ -9,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace Gdiplus::codecs::gif {
@@ -21,13 +23,30 @@ struct ColourTable {
 constexpr BYTE kCommentLabel = 0xFE;
 constexpr BYTE kApplicationLabel = 0xFF;
 
+// The most frames a file may hold: each frame costs a bitmap, however small.
+constexpr std::size_t kMaxFrames = 65535;
+
 // A comment or application extension: its sub-blocks as stored, from the
 // first size byte through the terminator.
 struct KeptExtension {
   BYTE label = 0;
-  bool afterImage = false;
+  bool afterImage = false;  // after the first frame's image data
   std::size_t offset = 0;
   std::size_t size = 0;
+};
+
+struct FrameLayout {
+  INT left = 0;
+  INT top = 0;
+  INT width = 0;
+  INT height = 0;
+  bool interlaced = false;
+  ColourTable localTable;
+  // From the graphic control extension before the frame, if any.
+  bool hasTransparency = false;
+  unsigned transparentIndex = 0;
+  unsigned disposal = 0;
+  unsigned delay = 0;  // in hundredths of a second
 };
 
 struct GifLayout {
@@ -35,22 +54,22 @@ struct GifLayout {
   INT screenHeight = 0;
   unsigned backgroundIndex = 0;
   ColourTable globalTable;
-
-  INT frameLeft = 0;
-  INT frameTop = 0;
-  INT frameWidth = 0;
-  INT frameHeight = 0;
-  bool interlaced = false;
-  ColourTable localTable;
-  bool hasTransparency = false;
-  unsigned transparentIndex = 0;
-
+  std::vector<FrameLayout> frames;  // at least one
+  // From the first looping extension (NETSCAPE2.0 or ANIMEXTS1.0), which is
+  // not among the kept extensions.
+  std::optional<std::uint16_t> loopCount;
   std::vector<KeptExtension> extensions;  // in file order, the first 1024
+
+  // The frame's own colour table, else the global one.
+  const ColourTable& TableOf(const FrameLayout& frame) const {
+    return frame.localTable.count != 0 ? frame.localTable : globalTable;
+  }
 };
 
-// None and layout filled for a well-formed file of exactly one frame with a
-// non-empty screen and frame and an LZW code size of 2 to 8 bits; else why
-// not (more than one frame, truncated or malformed blocks, no frame).
+// None and layout filled for a well-formed file of 1 to kMaxFrames frames,
+// each non-empty with an LZW code size of 2 to 8 bits, on a non-empty
+// screen; else why not (too many frames, truncated or malformed blocks, no
+// frame).
 Refusal ReadGifLayout(FileBytes file, GifLayout& layout);
 
 }  // namespace Gdiplus::codecs::gif

@@ -38,6 +38,15 @@ bool PutComment(GifFileType* file, FileBytes text) {
   return EGifPutExtensionTrailer(file) == GIF_OK;
 }
 
+// The looping extension that browsers read: NETSCAPE2.0, sub-block 1.
+bool PutLoopCount(GifFileType* file, std::uint16_t loopCount) {
+  static constexpr BYTE kIdentifier[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+  const BYTE loop[] = {1, static_cast<BYTE>(loopCount & 0xFF), static_cast<BYTE>(loopCount >> 8)};
+  return EGifPutExtensionLeader(file, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+         EGifPutExtensionBlock(file, sizeof kIdentifier, kIdentifier) == GIF_OK &&
+         EGifPutExtensionBlock(file, sizeof loop, loop) == GIF_OK && EGifPutExtensionTrailer(file) == GIF_OK;
+}
+
 bool PutApplication(GifFileType* file, FileBytes chain) {
   if (EGifPutExtensionLeader(file, APPLICATION_EXT_FUNC_CODE) != GIF_OK) return false;
   SubBlockReader blocks(chain);
@@ -66,15 +75,22 @@ void ReadGifMetadata(FileBytes file, const GifLayout& layout, PropertyItems& ite
   }
   if (!comments.empty()) items.Set(PropertyTagComments, PropertyTagTypeUndefined, comments);
   if (!applications.empty()) items.Set(PropertyTagGifApplicationExtensions, PropertyTagTypeUndefined, applications);
+  if (layout.loopCount) {
+    const std::uint16_t loopCount[] = {*layout.loopCount};
+    SetShorts(items, PropertyTagLoopCount, loopCount);
+  }
 }
 
 bool HasGifExtensions(const PropertyItems& items) {
   std::span<const BYTE> entry;
-  return ListReader(BytesOf(items, PropertyTagComments)).Next(entry) ||
+  return ShortOf(items, PropertyTagLoopCount).has_value() ||
+         ListReader(BytesOf(items, PropertyTagComments)).Next(entry) ||
          ListReader(BytesOf(items, PropertyTagGifApplicationExtensions)).Next(entry);
 }
 
 bool PutGifExtensions(GifFileType* file, const PropertyItems& items, bool afterImage) {
+  const auto loopCount = ShortOf(items, PropertyTagLoopCount);
+  if (!afterImage && loopCount && !PutLoopCount(file, *loopCount)) return false;
   ListReader applications(BytesOf(items, PropertyTagGifApplicationExtensions));
   for (FileBytes entry; applications.Next(entry);) {
     if (entry.empty() || (entry[0] == 1) != afterImage) continue;

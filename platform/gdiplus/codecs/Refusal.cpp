@@ -50,6 +50,10 @@ std::string_view RefusalText(Refusal refusal) {
       return "no colour table";
     case Refusal::Animated:
       return "animated image";
+    case Refusal::TooManyFrames:
+      return "more than 65535 frames";
+    case Refusal::FramesTooLarge:
+      return "frames over 1 GiB in all";
   }
   return "unknown refusal";
 }
@@ -62,6 +66,8 @@ Status StatusOf(Refusal refusal) {
     case Refusal::SideTooLong:
     case Refusal::TooManyPixels:
     case Refusal::OutOfMemory:
+    case Refusal::TooManyFrames:
+    case Refusal::FramesTooLarge:
       return OutOfMemory;
     default:
       return UnknownImageFormat;

@@ -33,6 +33,8 @@ enum class Refusal : std::uint8_t {
   TooManyScans,
   NoColourTable,
   Animated,
+  TooManyFrames,
+  FramesTooLarge,
 };
 
 // The short text of a kind ("truncated image data"); empty for None.

@@ -68,6 +68,27 @@ inline Bytes Transparency(unsigned index) {
   return Bytes{0x21, 0xF9, 4, 0x01, 0, 0, static_cast<std::uint8_t>(index), 0};
 }
 
+// A graphic control extension: disposal, delay in hundredths of a second
+// and, unless -1, a transparent index.
+inline Bytes Control(unsigned disposal, unsigned delay, int transparent = -1) {
+  Bytes out{0x21, 0xF9, 4, static_cast<std::uint8_t>((disposal << 2) | (transparent >= 0 ? 1 : 0))};
+  PutWord(out, delay);
+  out.push_back(static_cast<std::uint8_t>(transparent >= 0 ? transparent : 0));
+  out.push_back(0);
+  return out;
+}
+
+// The looping extension browsers read.
+inline Bytes Looping(unsigned count, const std::string& identifier = "NETSCAPE2.0") {
+  Bytes out{0x21, 0xFF, 11};
+  for (const char c : identifier) out.push_back(static_cast<std::uint8_t>(c));
+  out.push_back(3);
+  out.push_back(1);
+  PutWord(out, count);
+  out.push_back(0);
+  return out;
+}
+
 inline Bytes Comment(const std::string& text) { return Bytes{0x21, 0xFE} + SubBlocks(Bytes(text.begin(), text.end())); }
 
 inline Bytes Lzw(const Bytes& indices, unsigned codeSize) {

@@ -1,8 +1,10 @@
 // A still GIF becomes an 8-bit indexed bitmap at its screen size, its one
-// frame in place; damaged, animated and crafted files are refused.
+// frame in place; an animation one bitmap a frame, as the file stores it,
+// with what places and times it; damaged and crafted files are refused.
 #include "GifBuilder.h"
 
 #include "gdiplus/codecs/Codecs.h"
+#include "support/ScopedPixelCap.h"
 
 #include <gtest/gtest.h>
 
@@ -21,10 +23,17 @@ std::vector<BYTE> Indices(const GpBitmap& bitmap) {
   return all;
 }
 
+codecs::DecodedFrames DecodeFrames(const Bytes& file) {
+  codecs::DecodedFrames frames;
+  EXPECT_EQ(codecs::DecodeGif(file, frames), codecs::Refusal::None);
+  return frames;
+}
+
+// The one bitmap of a still image.
 std::unique_ptr<GpBitmap> Decode(const Bytes& file) {
-  std::unique_ptr<GpBitmap> bitmap;
-  EXPECT_EQ(codecs::DecodeGif(file, bitmap), codecs::Refusal::None);
-  return bitmap;
+  codecs::DecodedFrames frames = DecodeFrames(file);
+  EXPECT_LE(frames.size(), 1u);
+  return frames.empty() ? nullptr : std::move(frames.front());
 }
 
 FrameFields Whole(unsigned width, unsigned height, Bytes indices) {
@@ -121,6 +130,112 @@ TEST(GifDecodeTest, Gif87aIsRead) {
   EXPECT_NE(Decode(Screen(1, 1, kTable, 0, "GIF87a") + Frame(Whole(1, 1, {2})) + Trailer()), nullptr);
 }
 
+std::vector<std::uint32_t> LongsOf(const GpBitmap& bitmap, PROPID id, std::size_t count) {
+  return Gdiplus::LongsOf(bitmap.Properties(), id, count).value_or(std::vector<std::uint32_t>{});
+}
+
+std::vector<BYTE> BytesOf(const GpBitmap& bitmap, PROPID id) {
+  const auto bytes = Gdiplus::BytesOf(bitmap.Properties(), id);
+  return {bytes.begin(), bytes.end()};
+}
+
+// A screen of 6 x 4 with a full first frame, then a frame with a table of
+// its own and transparency, and an interlaced one.
+Bytes ThreeFrames() {
+  FrameFields second = At(3, 1, Whole(2, 2, {0, 1, 1, 0}));
+  second.localTable = {0xFF0000, 0x00FF00};
+  FrameFields third = At(0, 0, Whole(1, 5, {0, 3, 2, 1, 3}));  // stored rows 0, 4, 2, 1, 3
+  third.interlaced = true;
+  return Screen(6, 4, kTable, 2) + Looping(3) + Comment("made by hand") + Frame(Whole(6, 4, Bytes(24, 1))) +
+         Control(2, 7, 1) + Frame(second) + Control(3, 150) + Frame(third) + Trailer();
+}
+
+TEST(GifAnimationTest, EachFrameIsABitmapOfItsOwnRectangle) {
+  const codecs::DecodedFrames frames = DecodeFrames(ThreeFrames());
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(Indices(*frames[0]), Bytes(24, 1));
+  EXPECT_EQ(frames[1]->Width(), 2);
+  EXPECT_EQ(Indices(*frames[1]), (std::vector<BYTE>{0, 1, 1, 0}));
+  EXPECT_EQ(frames[2]->Height(), 5);
+  EXPECT_EQ(Indices(*frames[2]), (std::vector<BYTE>{0, 1, 2, 3, 3}));
+  for (const auto& frame : frames) EXPECT_EQ(frame->Format(), PixelFormat8bppIndexed);
+}
+
+TEST(GifAnimationTest, EachFrameKeepsItsPlaceTimingDisposalAndPalette) {
+  const codecs::DecodedFrames frames = DecodeFrames(ThreeFrames());
+  ASSERT_EQ(frames.size(), 3u);
+  const std::vector<std::vector<std::uint32_t>> placements{{0, 0, 6, 4}, {3, 1, 6, 4}, {0, 0, 6, 4}};
+  const std::vector<std::uint32_t> delays{0, 7, 150};
+  const std::vector<BYTE> disposals{0, 2, 3};
+  const std::vector<BYTE> local{0, 1, 0};
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(LongsOf(*frames[k], PropertyTagFramePlacement, 4), placements[k]) << k;
+    EXPECT_EQ(LongsOf(*frames[k], PropertyTagFrameDelay, 1), std::vector<std::uint32_t>{delays[k]}) << k;
+    EXPECT_EQ(BytesOf(*frames[k], PropertyTagFrameDisposal), std::vector<BYTE>{disposals[k]}) << k;
+    EXPECT_EQ(BytesOf(*frames[k], PropertyTagFrameLocalPalette), std::vector<BYTE>{local[k]}) << k;
+  }
+  // The second frame's own table, its transparent entry without alpha.
+  EXPECT_EQ(frames[1]->Palette(), (std::vector<ARGB>{0xFFFF0000, 0x0000FF00}));
+  EXPECT_TRUE(frames[1]->PaletteFlags() & PaletteFlagsHasAlpha);
+  EXPECT_EQ(frames[2]->Palette(), (std::vector<ARGB>{0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0}));
+}
+
+TEST(GifAnimationTest, TheFileWideItemsGoWithTheFirstFrame) {
+  const codecs::DecodedFrames frames = DecodeFrames(ThreeFrames());
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(ShortOf(frames[0]->Properties(), PropertyTagLoopCount), 3);
+  EXPECT_EQ(BytesOf(*frames[0], PropertyTagGlobalPalette),
+            (std::vector<BYTE>{0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80, 0x90, 0xA0, 0xB0, 0xC0}));
+  EXPECT_EQ(BytesOf(*frames[0], PropertyTagIndexBackground), std::vector<BYTE>{2});
+  EXPECT_FALSE(BytesOf(*frames[0], PropertyTagComments).empty());
+  // The looping extension is the loop count, not an extension kept as it is.
+  EXPECT_TRUE(BytesOf(*frames[0], PropertyTagGifApplicationExtensions).empty());
+  for (const PROPID id : {PropertyTagLoopCount, PropertyTagGlobalPalette, PropertyTagComments}) {
+    EXPECT_EQ(frames[1]->Properties().Find(id), nullptr) << id;
+  }
+}
+
+TEST(GifAnimationTest, AStillImageHasNoFrameItems) {
+  const auto bitmap = Decode(Screen(3, 2, kTable) + Looping(0, "ANIMEXTS1.0") + Control(2, 50) +
+                             Frame(Whole(3, 2, {0, 1, 2, 3, 2, 1})) + Trailer());
+  ASSERT_NE(bitmap, nullptr);
+  for (const PROPID id :
+       {PropertyTagFramePlacement, PropertyTagFrameDelay, PropertyTagFrameDisposal, PropertyTagGlobalPalette}) {
+    EXPECT_EQ(bitmap->Properties().Find(id), nullptr) << id;
+  }
+  EXPECT_EQ(ShortOf(bitmap->Properties(), PropertyTagLoopCount), 0);
+}
+
+// One 1 x 1 frame, as short as a frame can be.
+Bytes TinyFrames(std::size_t count) {
+  Bytes file = Screen(1, 1, kTable);
+  const Bytes frame = Frame(Whole(1, 1, {1}));
+  for (std::size_t i = 0; i < count; ++i) file += frame;
+  return file + Trailer();
+}
+
+TEST(GifAnimationTest, AtMost65535Frames) {
+  EXPECT_EQ(DecodeFrames(TinyFrames(65535)).size(), 65535u);
+  codecs::DecodedFrames frames;
+  EXPECT_EQ(codecs::DecodeGif(TinyFrames(65536), frames), codecs::Refusal::TooManyFrames);
+  EXPECT_TRUE(frames.empty());
+}
+
+TEST(GifAnimationTest, AllFramesTogetherWithinTheMemoryOfTheLargestImage) {
+  // With a cap of 64 pixels an image may take 256 bytes: eight 4 x 8
+  // frames (a row is 4 bytes) fit, and a ninth does not, though each frame
+  // and the screen fit by themselves.
+  const test_support::ScopedPixelCap cap(64);
+  const auto frames = [](std::size_t count) {
+    Bytes file = Screen(4, 8, kTable);
+    for (std::size_t i = 0; i < count; ++i) file += Frame(Whole(4, 8, Bytes(32, 2)));
+    return file + Trailer();
+  };
+  EXPECT_EQ(DecodeFrames(frames(8)).size(), 8u);
+  codecs::DecodedFrames refused;
+  EXPECT_EQ(codecs::DecodeGif(frames(9), refused), codecs::Refusal::FramesTooLarge);
+}
+
 using codecs::Refusal;
 
 struct RejectCase {
@@ -150,11 +265,6 @@ std::vector<RejectCase> RejectCases() {
          return file;
        },
        Refusal::UnknownFormat},
-      {"TwoFrames",
-       [] {
-         return Screen(2, 1, kTable) + Frame(Whole(2, 1, {0, 1})) + Frame(Whole(2, 1, {1, 0})) + Trailer();
-       },
-       Refusal::Animated},
       {"NoFrame", [] { return Screen(2, 1, kTable) + Comment("nothing") + Trailer(); }, Refusal::NoPixels},
       {"NoTrailer",
        [] {
@@ -223,6 +333,33 @@ std::vector<RejectCase> RejectCases() {
        Refusal::CorruptData},
       {"FrameBeyondTheCap", [] { return Screen(1, 1, kTable) + Frame(Whole(65535, 65535, {0})) + Trailer(); },
        Refusal::TooManyPixels},
+      {"LaterFrameBeyondTheCap",
+       [] { return Screen(1, 1, kTable) + Frame(Whole(1, 1, {0})) + Frame(Whole(65535, 65535, {0})) + Trailer(); },
+       Refusal::TooManyPixels},
+      {"LaterFrameCutShort",
+       [] {
+         Bytes file = Screen(2, 2, kTable) + Frame(Whole(2, 2, {0, 1, 2, 3})) + Frame(Whole(2, 2, {3, 2, 1, 0}));
+         file.resize(file.size() - 3);
+         return file;
+       },
+       Refusal::TruncatedData},
+      {"LaterFrameOfTooFewPixels",
+       [] {
+         return Screen(2, 2, kTable) + Frame(Whole(2, 2, {0, 1, 2, 3})) + Frame(Whole(2, 2, {0, 1, 2})) + Trailer();
+       },
+       Refusal::CorruptData},
+      {"EmptyLaterFrame",
+       [] {
+         return Screen(2, 2, kTable) + Frame(Whole(2, 2, {0, 1, 2, 3})) + Frame(Whole(0, 2, {})) + Trailer();
+       },
+       Refusal::NoPixels},
+      {"LaterFrameWithoutColours",
+       [] {
+         FrameFields first = Whole(2, 1, {0, 1});
+         first.localTable = {0xFF0000, 0x00FF00};
+         return Screen(2, 1, {}) + Frame(first) + Frame(Whole(2, 1, {1, 0})) + Trailer();
+       },
+       Refusal::NoColourTable},
       {"ScreenBeyondTheCap", [] { return Screen(65535, 65535, kTable) + Frame(Whole(1, 1, {0})) + Trailer(); },
        Refusal::TooManyPixels},
   };
@@ -231,9 +368,9 @@ std::vector<RejectCase> RejectCases() {
 class GifRejectTest : public testing::TestWithParam<RejectCase> {};
 
 TEST_P(GifRejectTest, IsRefusedAndLeavesTheOutputAlone) {
-  std::unique_ptr<GpBitmap> bitmap;
-  EXPECT_EQ(codecs::DecodeGif(GetParam().file(), bitmap), GetParam().refusal);
-  EXPECT_EQ(bitmap, nullptr);
+  codecs::DecodedFrames frames;
+  EXPECT_EQ(codecs::DecodeGif(GetParam().file(), frames), GetParam().refusal);
+  EXPECT_TRUE(frames.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, GifRejectTest, testing::ValuesIn(RejectCases()),

@@ -1,6 +1,9 @@
 // Writing GIF files: indexed bitmaps keep their palette and transparent
 // entry, ARGB bitmaps get an exact palette or a deterministic reduction;
-// reading the file back gives the pixels again.
+// reading the file back gives the pixels again. The frames of an animation
+// come back each at its place, with its timing, disposal and palette.
+#include "GifBuilder.h"
+
 #include "gdiplus/codecs/Codecs.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +15,7 @@ namespace {
 
 using namespace Gdiplus;
 using Bytes = std::vector<BYTE>;
+using gif_test::operator+;
 
 ARGB ColourAt(const GpBitmap& bitmap, INT x, INT y) {
   const BYTE* row = bitmap.Row(y);
@@ -58,10 +62,11 @@ std::unique_ptr<GpBitmap> Argb(INT width, INT height, Colour colour) {
 std::unique_ptr<GpBitmap> RoundTrip(const GpBitmap& bitmap, Bytes* file = nullptr) {
   Bytes bytes;
   EXPECT_EQ(codecs::EncodeGif(bitmap, bytes), Ok);
-  std::unique_ptr<GpBitmap> back;
+  codecs::DecodedFrames back;
   EXPECT_EQ(codecs::DecodeGif(bytes, back), codecs::Refusal::None);
   if (file != nullptr) *file = bytes;
-  return back;
+  EXPECT_EQ(back.size(), 1u);
+  return back.empty() ? nullptr : std::move(back.front());
 }
 
 TEST(GifEncodeTest, IndexedBitmapKeepsIndicesPaletteAndTransparentEntry) {
@@ -121,8 +126,9 @@ TEST(GifEncodeTest, ArgbWithManyColoursIsReducedCloselyAndDeterministically) {
   ASSERT_EQ(codecs::EncodeGif(*bitmap, first), Ok);
   ASSERT_EQ(codecs::EncodeGif(*bitmap, second), Ok);
   EXPECT_EQ(first, second);
-  std::unique_ptr<GpBitmap> back;
-  ASSERT_EQ(codecs::DecodeGif(first, back), codecs::Refusal::None);
+  codecs::DecodedFrames frames;
+  ASSERT_EQ(codecs::DecodeGif(first, frames), codecs::Refusal::None);
+  const std::unique_ptr<GpBitmap>& back = frames.at(0);
   EXPECT_LE(back->Palette().size(), 256u);
   int worst = 0;
   for (INT y = 0; y < 64; ++y) {
@@ -156,6 +162,100 @@ TEST(GifEncodeTest, OtherFormatsAreRefused) {
     EXPECT_EQ(codecs::EncodeGif(*bitmap, file), InvalidParameter) << format;
     EXPECT_EQ(file, (Bytes{1, 2, 3}));
   }
+}
+
+codecs::DecodedFrames Decode(const Bytes& file) {
+  codecs::DecodedFrames frames;
+  EXPECT_EQ(codecs::DecodeGif(file, frames), codecs::Refusal::None);
+  return frames;
+}
+
+Bytes EncodeFrames(const codecs::DecodedFrames& frames) {
+  std::unique_ptr<codecs::FrameWriter> writer;
+  EXPECT_EQ(codecs::StartGifFrames(*frames.at(0), writer), Ok);
+  if (!writer) return {};
+  for (std::size_t k = 1; k < frames.size(); ++k) EXPECT_EQ(writer->Add(*frames[k]), Ok) << k;
+  Bytes file;
+  EXPECT_EQ(writer->Finish(file), Ok);
+  return file;
+}
+
+// Three frames on a screen of 5 x 4: a full one, one with colours of its
+// own, transparency and a disposal, and one of the global colours that is
+// stored interlaced; a loop count, a comment and XMP after the frames.
+Bytes Animation() {
+  using namespace gif_test;
+  const std::vector<std::uint32_t> table{0x102030, 0x405060, 0x708090, 0xA0B0C0};
+  FrameFields first;
+  first.width = 5;
+  first.height = 4;
+  first.indices = Bytes(20, 3);
+  FrameFields second;
+  second.left = 1;
+  second.top = 2;
+  second.width = 3;
+  second.height = 2;
+  second.localTable = {0xFF0000, 0x00FF00, 0x0000FF};
+  second.indices = {0, 1, 2, 2, 1, 0};
+  FrameFields third;
+  third.left = 4;
+  third.width = 1;
+  third.height = 3;
+  third.interlaced = true;
+  third.indices = {0, 2, 1};
+  const Bytes xmp{0x21, 0xFF, 11, 'X', 'M', 'P', ' ', 'D', 'a', 't', 'a', 'X', 'M', 'P', 3, 'a', 'b', 'c', 0};
+  return Screen(5, 4, table, 1) + Looping(4) + Comment("three frames") + Frame(first) + Control(2, 12, 2) +
+         Frame(second) + Control(1, 30) + Frame(third) + xmp + Trailer();
+}
+
+TEST(GifFramesTest, AnAnimationComesBackFrameForFrame) {
+  const codecs::DecodedFrames frames = Decode(Animation());
+  ASSERT_EQ(frames.size(), 3u);
+  const codecs::DecodedFrames back = Decode(EncodeFrames(frames));
+  ASSERT_EQ(back.size(), 3u);
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(back[k]->Width(), frames[k]->Width()) << k;
+    EXPECT_EQ(back[k]->Height(), frames[k]->Height()) << k;
+    EXPECT_EQ(Colours(*back[k]), Colours(*frames[k])) << k;
+    // Places, delays, disposals and which frames have tables of their own.
+    for (const PROPID id :
+         {PropertyTagFramePlacement, PropertyTagFrameDelay, PropertyTagFrameDisposal, PropertyTagFrameLocalPalette}) {
+      EXPECT_EQ(back[k]->Properties().Find(id)->value, frames[k]->Properties().Find(id)->value) << k << ' ' << id;
+    }
+  }
+  for (const PROPID id : {PropertyTagLoopCount, PropertyTagGlobalPalette, PropertyTagIndexBackground,
+                          PropertyTagComments, PropertyTagGifApplicationExtensions}) {
+    ASSERT_NE(back[0]->Properties().Find(id), nullptr) << id;
+    EXPECT_EQ(back[0]->Properties().Find(id)->value, frames[0]->Properties().Find(id)->value) << id;
+  }
+}
+
+TEST(GifFramesTest, AFrameWhoseColoursAreNotTheGlobalTableGetsATableOfItsOwn) {
+  codecs::DecodedFrames frames = Decode(Animation());
+  ASSERT_EQ(frames.size(), 3u);
+  frames[2]->Palette()[1] = 0xFF00FFFF;  // no longer the global table's colours
+  frames[0]->Palette()[0] = 0x00102030;  // a transparent entry of the frame's own, still the global colours
+  const codecs::DecodedFrames back = Decode(EncodeFrames(frames));
+  ASSERT_EQ(back.size(), 3u);
+  EXPECT_EQ(back[2]->Properties().Find(PropertyTagFrameLocalPalette)->value, Bytes{1});
+  EXPECT_EQ(Colours(*back[2]), Colours(*frames[2]));
+  EXPECT_EQ(back[0]->Properties().Find(PropertyTagFrameLocalPalette)->value, Bytes{0});
+  EXPECT_EQ(back[0]->Palette()[0], 0x00102030u);
+}
+
+TEST(GifFramesTest, AFrameThatCannotBeWrittenEndsTheFile) {
+  codecs::DecodedFrames frames = Decode(Animation());
+  ASSERT_EQ(frames.size(), 3u);
+  // A place past what a GIF descriptor holds.
+  const std::uint32_t placement[] = {70000, 0, 5, 4};
+  SetLongs(frames[1]->Properties(), PropertyTagFramePlacement, placement);
+  std::unique_ptr<codecs::FrameWriter> writer;
+  ASSERT_EQ(codecs::StartGifFrames(*frames[0], writer), Ok);
+  EXPECT_EQ(writer->Add(*frames[1]), InvalidParameter);
+  EXPECT_EQ(writer->Add(*frames[2]), WrongState);
+  Bytes file{1, 2, 3};
+  EXPECT_EQ(writer->Finish(file), WrongState);
+  EXPECT_EQ(file, (Bytes{1, 2, 3}));
 }
 
 }  // namespace

@@ -76,9 +76,10 @@ TEST_F(GifPillowTest, FilesPillowWritesDecodeToWhatPillowReads) {
   RunPillow("write " + dir_.Path().string());
   for (const char* name : {"interlaced.gif", "transparent.gif", "gray.gif"}) {
     const auto path = dir_ / name;
-    std::unique_ptr<GpBitmap> bitmap;
-    ASSERT_EQ(codecs::DecodeGif(test_support::ReadFileBytes(path), bitmap), codecs::Refusal::None) << name;
-    EXPECT_EQ(Describe(*bitmap), PillowReads(path.string())) << name;
+    codecs::DecodedFrames frames;
+    ASSERT_EQ(codecs::DecodeGif(test_support::ReadFileBytes(path), frames), codecs::Refusal::None) << name;
+    ASSERT_EQ(frames.size(), 1u) << name;
+    EXPECT_EQ(Describe(*frames[0]), PillowReads(path.string())) << name;
   }
 }
 

@@ -11,9 +11,16 @@ Gdiplus::Bitmap* BitmapHolder_cl::GetBitmap() const {
 }
 
 void BitmapHolder_cl::Reset(Gdiplus::Bitmap* bitmap) noexcept {
+  laterFrames_.clear();
   if (bitmap == bitmap_) return;
   delete bitmap_;
   bitmap_ = bitmap;
+}
+
+void BitmapHolder_cl::ResetFrames(std::vector<std::unique_ptr<Gdiplus::Bitmap>> frames) noexcept {
+  Reset(frames.empty() ? nullptr : frames.front().release());
+  if (!frames.empty()) frames.erase(frames.begin());
+  laterFrames_ = std::move(frames);
 }
 
 }  // namespace Draw_ns

@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <source_location>
+#include <vector>
 
 namespace Draw_ns {
 
@@ -32,6 +33,8 @@ class GdiplusRef_cl {
 
 // Owns at most one GDI+ bitmap and holds one GDI+ reference for its whole
 // life. Destroying it deletes the bitmap before the reference is dropped.
+// A holder can also own the frames of an animation, each a bitmap of its
+// own: the first is its bitmap, and the later ones follow it.
 class BitmapHolder_cl : public GdiplusRef_cl {
  public:
   BitmapHolder_cl() = default;
@@ -46,14 +49,20 @@ class BitmapHolder_cl : public GdiplusRef_cl {
   Gdiplus::Bitmap* PeekBitmap() const noexcept { return bitmap_; }
 
   // Takes ownership of bitmap (which may be null) and deletes the bitmap
-  // held before.
+  // and frames held before.
   void Reset(Gdiplus::Bitmap* bitmap) noexcept;
   void Reset(std::unique_ptr<Gdiplus::Bitmap> bitmap) noexcept { Reset(bitmap.release()); }
-  // Deletes the held bitmap, leaving the holder empty.
+  // Takes ownership of the frames of an animation (at least one), in order.
+  void ResetFrames(std::vector<std::unique_ptr<Gdiplus::Bitmap>> frames) noexcept;
+  // Deletes the held bitmap and frames, leaving the holder empty.
   void DeleteBitmap() noexcept { Reset(nullptr); }
+
+  // The frames after the bitmap; none unless the holder owns an animation.
+  const std::vector<std::unique_ptr<Gdiplus::Bitmap>>& GetLaterFrames() const noexcept { return laterFrames_; }
 
  private:
   Gdiplus::Bitmap* bitmap_ = nullptr;
+  std::vector<std::unique_ptr<Gdiplus::Bitmap>> laterFrames_;
 };
 
 // A bitmap's size in pixels.
@@ -80,7 +89,11 @@ class Image_cl {
   // directory, 101 when the file does not decode or its pixel format is not
   // accepted (the decoded bitmap then stays in the holder).
   static void Load(BitmapHolder_cl& holder, const Base_ns::String_cl& path);
+  // The size of the held bitmap.
   static ImageSize_cl GetSize(const BitmapHolder_cl& holder);
+  // The size of the picture: the screen of an animation, on which its frames
+  // lie, else the bitmap's size.
+  static ImageSize_cl GetPictureSize(const BitmapHolder_cl& holder);
   // Replace a 4-bit indexed bitmap by its 8-bit indexed expansion, and a
   // 24-bit or 32-bit RGB bitmap by a 32-bit ARGB copy.
   static void To8bppIndexed(BitmapHolder_cl& holder);
@@ -88,11 +101,13 @@ class Image_cl {
 
   // Copies the rectangle (left, top inclusive; right, bottom exclusive) of
   // the source into a new bitmap in result; pixels outside the source get
-  // the fill value. On failure both holders are unchanged.
+  // the fill value. An animation is cut frame by frame, each frame with
+  // the same rectangle of the screen, into frames of result. On failure
+  // both holders are unchanged.
   static void Crop(const RECT& rect, const BitmapHolder_cl& source, BitmapHolder_cl& result);
 
-  // Writes the holder's bitmap to path with the first installed encoder
-  // whose patterns list the path's extension.
+  // Writes the holder's bitmap, or all its frames, to path with the first
+  // installed encoder whose patterns list the path's extension.
   static void Save(const Base_ns::String_cl& path, const BitmapHolder_cl& holder);
   // The class id of the first encoder listing extension (dot included,
   // A-Z matched without case), or the null id.
@@ -102,6 +117,10 @@ class Image_cl {
   // The two branches of Crop, one a pixel format.
   static void Crop8bppIndexed(const RECT& rect, const BitmapHolder_cl& source, BitmapHolder_cl& result);
   static void Crop32bppArgb(const RECT& rect, const BitmapHolder_cl& source, BitmapHolder_cl& result);
+  // Crop's walk over the frames of an animation.
+  static void CropFrames(const RECT& rect, Gdiplus::Bitmap& source, UINT frameCount, BitmapHolder_cl& result);
+  // Save's frames after the first.
+  static void SaveFrames(const Base_ns::String_cl& path, const CLSID& encoder, const BitmapHolder_cl& holder);
 };
 
 }  // namespace Draw_ns

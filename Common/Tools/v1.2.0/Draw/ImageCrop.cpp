@@ -1,6 +1,8 @@
 // Cropping: a rectangle of a source bitmap copied into a new bitmap of the
 // rectangle's size; the parts of the rectangle outside the source get a
-// fill value.
+// fill value. An animation goes to the frame walk (ImageFrames.cpp).
+#include "Draw/CroppedCopy.h"
+#include "Draw/Frames.h"
 #include "Draw/Image.h"
 #include "Draw/ImageCodes.h"
 #include "Draw/Palette.h"
@@ -65,12 +67,12 @@ void CopyRectangle(const CropGeometry& g, const PixelLock& from, const PixelLock
   }
 }
 
-// One branch of Crop. Both copy the property items, the file's metadata.
-// The 8-bit branch copies the palette and fills with its first fully
-// transparent index (else 0); the 32-bit branch fills with transparent
-// black, 0 in all four bytes.
+// One branch of the copy. Both copy the property items, the file's
+// metadata. The 8-bit branch copies the palette and fills with its first
+// fully transparent index (else 0); the 32-bit branch fills with
+// transparent black, 0 in all four bytes.
 template <Gdiplus::PixelFormat kFormat, std::size_t kBytesPerPixel>
-void CropInFormat(const RECT& rect, Gdiplus::Bitmap& from, BitmapHolder_cl& result) {
+std::unique_ptr<Gdiplus::Bitmap> CopyInFormat(const RECT& rect, Gdiplus::Bitmap& from) {
   const int sourceWidth = static_cast<int>(from.GetWidth());
   const int sourceHeight = static_cast<int>(from.GetHeight());
   const CropGeometry geometry(rect, sourceWidth, sourceHeight);
@@ -99,11 +101,21 @@ void CropInFormat(const RECT& rect, Gdiplus::Bitmap& from, BitmapHolder_cl& resu
   CopyRectangle<kBytesPerPixel>(geometry, origin, target, fill);
   target.Unlock();
   origin.Unlock();
-
-  result.Reset(std::move(cropped));
+  return cropped;
 }
 
 }  // namespace
+
+std::unique_ptr<Gdiplus::Bitmap> CroppedCopy(const RECT& rect, Gdiplus::Bitmap& from) {
+  switch (from.GetPixelFormat()) {
+    case Gdiplus::PixelFormat8bppIndexed:
+      return CopyInFormat<Gdiplus::PixelFormat8bppIndexed, 1>(rect, from);
+    case Gdiplus::PixelFormat32bppARGB:
+      return CopyInFormat<Gdiplus::PixelFormat32bppARGB, 4>(rect, from);
+    default:
+      throw Image_cl::MakeSysError(kNot8Or32Bit, __LINE__, {});
+  }
+}
 
 void Image_cl::Crop(const RECT& rect, const BitmapHolder_cl& source, BitmapHolder_cl& result) {
   if (rect.right <= rect.left || rect.bottom <= rect.top) throw MakeSysError(kBadCropRect, __LINE__, {});
@@ -114,7 +126,12 @@ void Image_cl::Crop(const RECT& rect, const BitmapHolder_cl& source, BitmapHolde
   }
   if (source.IsEmpty()) RaiseNoImage();
 
-  switch (source.GetBitmap()->GetPixelFormat()) {
+  Gdiplus::Bitmap& bitmap = *source.GetBitmap();
+  if (const UINT frames = FramesInTime(bitmap); frames > 1) {
+    CropFrames(rect, bitmap, frames, result);
+    return;
+  }
+  switch (bitmap.GetPixelFormat()) {
     case Gdiplus::PixelFormat8bppIndexed:
       Crop8bppIndexed(rect, source, result);
       break;
@@ -127,11 +144,11 @@ void Image_cl::Crop(const RECT& rect, const BitmapHolder_cl& source, BitmapHolde
 }
 
 void Image_cl::Crop8bppIndexed(const RECT& rect, const BitmapHolder_cl& source, BitmapHolder_cl& result) {
-  CropInFormat<Gdiplus::PixelFormat8bppIndexed, 1>(rect, *source.GetBitmap(), result);
+  result.Reset(CopyInFormat<Gdiplus::PixelFormat8bppIndexed, 1>(rect, *source.GetBitmap()));
 }
 
 void Image_cl::Crop32bppArgb(const RECT& rect, const BitmapHolder_cl& source, BitmapHolder_cl& result) {
-  CropInFormat<Gdiplus::PixelFormat32bppARGB, 4>(rect, *source.GetBitmap(), result);
+  result.Reset(CopyInFormat<Gdiplus::PixelFormat32bppARGB, 4>(rect, *source.GetBitmap()));
 }
 
 }  // namespace Draw_ns

@@ -1,5 +1,6 @@
 // Loading an image file into a holder, in one of the two formats that the
 // other operations accept.
+#include "Draw/Frames.h"
 #include "Draw/Image.h"
 #include "Draw/ImageCodes.h"
 #include "win32/Kernel32.h"
@@ -53,6 +54,13 @@ ImageSize_cl Image_cl::GetSize(const BitmapHolder_cl& holder) {
   const UINT height = bitmap->GetHeight();
   const UINT width = bitmap->GetWidth();
   return ImageSize_cl{static_cast<int>(width), static_cast<int>(height)};
+}
+
+ImageSize_cl Image_cl::GetPictureSize(const BitmapHolder_cl& holder) {
+  if (const auto placement = PlacementOf(*holder.GetBitmap())) {
+    return ImageSize_cl{placement->screenWidth, placement->screenHeight};
+  }
+  return GetSize(holder);
 }
 
 }  // namespace Draw_ns

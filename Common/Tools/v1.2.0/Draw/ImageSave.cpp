@@ -1,5 +1,6 @@
-// Saving: the holder's bitmap written with the first installed encoder
-// that lists the path's extension.
+// Saving: the holder's bitmap, or all the frames of an animation
+// (ImageFrames.cpp), written with the first installed encoder that lists
+// the path's extension.
 #include "Draw/Image.h"
 #include "Draw/ImageCodes.h"
 #include "Draw/ScratchBuffer.h"
@@ -78,6 +79,10 @@ void Image_cl::Save(const Base_ns::String_cl& path, const BitmapHolder_cl& holde
   const CLSID encoder = FindEncoderClsid(PathFindExtensionW(path.GetString()), encoders, encoderCount);
   if (encoder == CLSID{}) throw MakeSysError(kNoEncoderForExtension, __LINE__, path);
 
+  if (!holder.GetLaterFrames().empty()) {
+    SaveFrames(path, encoder, holder);
+    return;
+  }
   if (bitmap.Save(path.GetString(), &encoder, nullptr) != Gdiplus::Ok) {
     throw MakeUserError(kSaveFailed, __LINE__, path);
   }

@@ -18,12 +18,18 @@ const Gdiplus::ColorPalette* PaletteBuffer::Palette() const noexcept {
 }
 
 void PaletteBuffer::Copy(Gdiplus::Bitmap& from, Gdiplus::Bitmap& to) noexcept {
+  Read(from);
+  WriteTo(to);
+}
+
+void PaletteBuffer::Read(Gdiplus::Bitmap& from) noexcept {
   const INT size = std::min<INT>(from.GetPaletteSize(), static_cast<INT>(kBytes));
   from.GetPalette(Palette(), size);
   // Whatever the reading left, never more entries than the buffer holds.
   Palette()->Count = std::min(Palette()->Count, kMaxEntries);
-  to.SetPalette(Palette());
 }
+
+void PaletteBuffer::WriteTo(Gdiplus::Bitmap& to) noexcept { to.SetPalette(Palette()); }
 
 UINT PaletteBuffer::Count() const noexcept { return std::min(Palette()->Count, kMaxEntries); }
 
@@ -35,6 +41,14 @@ Gdiplus::ARGB PaletteBuffer::Entry(UINT index) const noexcept {
   std::memcpy(&entry, storage_ + offsetof(Gdiplus::ColorPalette, Entries) + index * sizeof(Gdiplus::ARGB),
               sizeof entry);
   return entry;
+}
+
+void PaletteBuffer::SetEntry(UINT index, Gdiplus::ARGB colour) noexcept {
+  if (index >= kMaxEntries || index > Count()) return;
+  std::memcpy(storage_ + offsetof(Gdiplus::ColorPalette, Entries) + index * sizeof(Gdiplus::ARGB), &colour,
+              sizeof colour);
+  if (index == Count()) Palette()->Count = index + 1;
+  if ((colour >> 24) != 0xFF) Palette()->Flags |= Gdiplus::PaletteFlagsHasAlpha;
 }
 
 BYTE PaletteBuffer::FirstTransparentIndex() const noexcept {

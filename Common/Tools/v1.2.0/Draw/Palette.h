@@ -18,9 +18,13 @@ class PaletteBuffer {
   // Reads the palette of from and sets it on to. The statuses are not
   // examined: a palette that cannot be read arrives as an empty one.
   void Copy(Gdiplus::Bitmap& from, Gdiplus::Bitmap& to) noexcept;
+  void Read(Gdiplus::Bitmap& from) noexcept;
+  void WriteTo(Gdiplus::Bitmap& to) noexcept;
 
   UINT Count() const noexcept;
   Gdiplus::ARGB Entry(UINT index) const noexcept;
+  // Sets an entry below kMaxEntries; one just past the last adds an entry.
+  void SetEntry(UINT index, Gdiplus::ARGB colour) noexcept;
   // The index of the first fully transparent entry, else 0.
   BYTE FirstTransparentIndex() const noexcept;
 

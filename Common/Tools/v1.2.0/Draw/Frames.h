@@ -1,0 +1,35 @@
+// The frames of an animation as the imaging module sees them: a bitmap
+// decoded from an animation has its frames in time, each a bitmap of its
+// own rectangle that its placement puts on the animation's screen.
+#pragma once
+
+#include "gdiplus/Gdiplus.h"
+
+#include <optional>
+
+namespace Draw_ns {
+
+// How many frames the bitmap has in time; 1 for a still image, or an image
+// of pages.
+UINT FramesInTime(Gdiplus::Image& image);
+
+// Makes frame index the active one; raises system error 20 when GDI+
+// refuses.
+void SelectFrameInTime(Gdiplus::Image& image, UINT index);
+
+// Where a frame lies on its animation's screen, and the screen's size.
+struct FramePlacement {
+  int left;
+  int top;
+  int screenWidth;
+  int screenHeight;
+};
+
+// The image's placement; none for a still image, whose bitmap is its screen.
+std::optional<FramePlacement> PlacementOf(Gdiplus::Image& image);
+void SetPlacement(Gdiplus::Image& image, const FramePlacement& placement);
+
+// Sets a property item of one byte (a frame's disposal, say).
+void SetByteItem(Gdiplus::Image& image, Gdiplus::PROPID id, BYTE value);
+
+}  // namespace Draw_ns
