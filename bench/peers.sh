@@ -4,8 +4,11 @@
 # the codec floor (a plain decode and encode of each format with no crop),
 # and writes the table to docs/benchmarks.md.
 #
-#   bench/peers.sh [--runs N] [--vorlane PATH] [--out FILE]
+#   bench/peers.sh [--only files|scale|batch] [--runs N] [--vorlane PATH] [--out FILE]
 #
+# --only PART     just the corpus files, the scale series (1 to 64 MP JPEG
+#                 and PNG, and the largest image) or the batch; all three
+#                 by default
 # --runs N        how many times every tool trims every file (default 5)
 # --vorlane PATH  the vorlane-trim to measure (default build/cli/vorlane-trim,
 #                 built with `make build` when it is missing)
@@ -16,6 +19,7 @@
 # pixels in place on a fresh copy of the file; the table shows the median
 # wall time of the whole process, its ratio to vorlane-trim's, the peak
 # resident set (/usr/bin/time) and the size and kind of the output. The
+# scale table shows how the time and memory grow with the image. The
 # batch table shows the median wall time of trimming the whole batch, the
 # CPU time it took, and checks that every file came out at the right size.
 set -euo pipefail
@@ -51,7 +55,8 @@ done
 for count in "$runs" "$batch_runs" "$batch_files"; do
   [[ "$count" =~ ^[1-9][0-9]*$ ]] || { echo "peers.sh: --runs, --batch-runs and --batch-files need a positive number" >&2; exit 64; }
 done
-[[ -z "$only" || "$only" == files || "$only" == batch ]] || { echo "peers.sh: --only takes files or batch" >&2; exit 64; }
+[[ -z "$only" || "$only" == files || "$only" == batch || "$only" == scale ]] ||
+  { echo "peers.sh: --only takes files, batch or scale" >&2; exit 64; }
 
 say() { echo "peers.sh: $*" >&2; }
 
@@ -66,6 +71,7 @@ declare -A package_of=(
   [/usr/bin/gm]=graphicsmagick
   [/usr/bin/gifsicle]=gifsicle
   [/usr/bin/vips]=libvips-tools
+  [/usr/bin/vipsheader]=libvips-tools
   [/usr/bin/djpeg]=libjpeg-turbo-progs
   [/usr/bin/cjpeg]=libjpeg-turbo-progs
   [/usr/bin/pngtopnm]=netpbm
@@ -246,9 +252,9 @@ measure() {
 
 # --- the report -------------------------------------------------------------
 
-# Writes the markdown table from the samples. The "## Batch" and "## Notes"
-# sections already in the output file are kept as they are, below the new
-# tables.
+# Writes the markdown table from the samples. The "## Scale", "## Batch" and
+# "## Notes" sections already in the output file are kept as they are, below
+# the new tables.
 write_report() {
   SAMPLES=$1 CORPUS=$2 OUT=$3 RUNS=$runs MARGINS="$top $bottom $left $right" \
     MACHINE=$machine VERSIONS=$versions python3 - <<'PY'
@@ -406,7 +412,8 @@ for c in corpus:
 notes = ""
 if os.path.exists(env["OUT"]):
     previous = "\n" + open(env["OUT"], encoding="utf-8").read()
-    kept = [at for at in (previous.find("\n## Batch"), previous.find("\n## Notes")) if at >= 0]
+    kept = [at for at in (previous.find("\n## Scale"), previous.find("\n## Batch"), previous.find("\n## Notes"))
+            if at >= 0]
     if kept:
         notes = previous[min(kept) + 1:]
 text = "\n".join(out) + "\n"
@@ -554,6 +561,170 @@ run_batch() {
   done
 }
 
+# --- the scale series --------------------------------------------------------
+
+# The 17.9 MP photograph scaled to 1, 4, 16 and 64 MP, as a baseline JPEG
+# at quality 90 and as a 24-bit RGB PNG, and once to the largest image the
+# tool takes (16384 × 16384, 2^28 pixels) as a JPEG for its peak memory.
+# vips makes them: ImageMagick's Debian policy (256 MiB of memory, 1 GiB of
+# disk cache) cannot hold the largest. The peers write JPEG at quality 90,
+# the quality vorlane-trim keeps.
+scale_quality=90
+scale_sizes=("1mp|1333|750" "4mp|2667|1500" "16mp|5333|3000" "64mp|10667|6000")
+scale_limit="jpeg-limit-268mp.jpg|16384|16384"
+
+build_scale_corpus() {
+  local dir=$1 big="$backgrounds/abstract/Elephants_5640x3172.jpg" entry name w h
+  mkdir -p "$dir"
+  for entry in "${scale_sizes[@]}"; do
+    IFS='|' read -r name w h <<<"$entry"
+    /usr/bin/vips thumbnail "$big" "$dir/jpeg-$name.jpg[Q=$scale_quality,strip]" "$w" --height "$h" --size force
+    /usr/bin/vips thumbnail "$big" "$dir/png-rgb-$name.png[strip]" "$w" --height "$h" --size force
+  done
+  IFS='|' read -r name w h <<<"$scale_limit"
+  /usr/bin/vips thumbnail "$big" "$dir/$name[Q=$scale_quality,strip]" "$w" --height "$h" --size force
+  # The process's own baseline: a trim of an image of a few pixels.
+  /usr/bin/vips thumbnail "$big" "$dir/jpeg-tiny.jpg[Q=$scale_quality,strip]" 64 --height 36 --size force
+}
+
+# tool | function | formats | files (all, or the pixel limit and the baseline too)
+scale_tools=(
+  "vorlane-trim|run_vorlane|jpg png|all"
+  "ImageMagick|scale_imagemagick|jpg png|sizes"
+  "GraphicsMagick|scale_graphicsmagick|jpg png|sizes"
+  "vips|scale_vips|jpg png|sizes"
+  "codec floor|run_floor|jpg|sizes"
+)
+
+# JPEG at the quality vorlane-trim keeps, PNG at each tool's defaults.
+scale_imagemagick() { if [[ $suffix == jpg ]]; then run_imagemagick_q; else run_imagemagick; fi; }
+scale_graphicsmagick() { if [[ $suffix == jpg ]]; then run_graphicsmagick_q; else run_graphicsmagick; fi; }
+scale_vips() { if [[ $suffix == jpg ]]; then run_vips_q; else run_vips; fi; }
+export -f scale_imagemagick scale_graphicsmagick scale_vips
+
+# Measures the scale series runs times into the samples file, with the same
+# measure as the corpus files.
+run_scale() {
+  local samples=$1 run entry tool function formats files name
+  : >"$samples"
+  local names=() size
+  for size in "${scale_sizes[@]}"; do names+=("jpeg-${size%%|*}.jpg" "png-rgb-${size%%|*}.png"); done
+  for ((run = 1; run <= runs; run++)); do
+    say "scale run $run of $runs"
+    for name in "${names[@]}" "${scale_limit%%|*}" jpeg-tiny.jpg; do
+      suffix=${name##*.}
+      width=$(/usr/bin/vipsheader -f width "$work/corpus/$name")
+      height=$(/usr/bin/vipsheader -f height "$work/corpus/$name")
+      source_quality=$scale_quality
+      for entry in "${scale_tools[@]}"; do
+        IFS='|' read -r tool function formats files <<<"$entry"
+        [[ " $formats " == *" $suffix "* ]] || continue
+        [[ $files == all || ( $name != "${scale_limit%%|*}" && $name != jpeg-tiny.jpg ) ]] || continue
+        measure "$run" "$name" "$tool" "$function" "$work/scratch" >>"$samples"
+      done
+    done
+  done
+}
+
+# Writes the scale table into the output file: in place of its "## Scale"
+# section, else before "## Batch", else before "## Notes", else at the end.
+write_scale_report() {
+  SAMPLES=$1 OUT=$2 RUNS=$runs MACHINE=$machine VERSIONS=$versions QUALITY=$scale_quality \
+    SIZES="$(printf '%s\n' "${scale_sizes[@]}")" LIMIT=$scale_limit python3 - <<'PY'
+import collections, datetime, os, statistics
+
+env = os.environ
+samples = collections.defaultdict(list)
+for line in open(env["SAMPLES"], encoding="utf-8"):
+    run, name, tool, wall, rss, size, status, dims, kind = line.rstrip("\n").split("\t")
+    samples[(name, tool)].append(dict(wall=float(wall), rss=int(rss), size=int(size), status=int(status), dims=dims))
+
+def median(name, tool):
+    runs = samples.get((name, tool))
+    if not runs:
+        return None
+    return dict(wall=statistics.median(r["wall"] for r in runs), rss=max(r["rss"] for r in runs) / 1024.0,
+                size=runs[-1]["size"], failed=any(r["status"] != 0 for r in runs), dims=runs[-1]["dims"])
+
+sizes = [line.split("|") for line in env["SIZES"].splitlines()]
+peers = ["ImageMagick", "GraphicsMagick", "vips", "codec floor"]
+baseline = median("jpeg-tiny.jpg", "vorlane-trim")
+base_mib = baseline["rss"] if baseline else 0.0
+targets = []
+
+def decoded_mib(w, h):
+    return int(w) * int(h) * 4 / 2**20
+
+out = ["## Scale: 1 to 64 MP", ""]
+out.append(f"Written by `bench/peers.sh --only scale` on {datetime.date.today().isoformat()}, "
+           f"{env['RUNS']} run{'s' if env['RUNS'] != '1' else ''}, on {env['MACHINE']}.  ")
+out.append(f"Peers: {env['VERSIONS']}.")
+out.append("")
+out.append("The 17.9 MP photograph scaled by `vips thumbnail` to 1, 4, 16 and 64 MP, as a baseline JPEG at "
+           f"quality {env['QUALITY']} and as a 24-bit RGB PNG; the same margins are trimmed in place. The peers "
+           f"write JPEG at quality {env['QUALITY']}, the quality vorlane-trim keeps; the codec floor is "
+           f"`djpeg | cjpeg -quality {env['QUALITY']}`. Each cell is the peer's median wall time over "
+           "vorlane-trim's (above 1: vorlane-trim is faster). ms/MP is vorlane-trim's median wall time a "
+           "megapixel. Memory is vorlane-trim's peak resident set above its own baseline (the peak of a "
+           f"trim of a 64×36 JPEG, {base_mib:.1f} MiB) over the image decoded at 32 bits a pixel.")
+out.append("")
+out.append("| file | vorlane-trim | ms/MP | " + " | ".join(peers) + " | peak | peak above baseline / decoded 32-bit |")
+out.append("|---|---:|---:|" + "---:|" * len(peers) + "---:|---:|")
+for kind, prefix, suffix in (("JPEG", "jpeg-", ".jpg"), ("PNG", "png-rgb-", ".png")):
+    for label, w, h in sizes:
+        name = prefix + label + suffix
+        ours = median(name, "vorlane-trim")
+        if ours is None:
+            continue
+        mp = int(w) * int(h) / 1e6
+        cells = []
+        for peer in peers:
+            s = median(name, peer)
+            if s is None:
+                cells.append("–")
+                continue
+            ratio = s["wall"] / ours["wall"]
+            cells.append(("**%.2f**" if ratio < 1 else "%.2f") % ratio + (" (failed)" if s["failed"] else ""))
+            if peer != "codec floor":
+                targets.append((name, peer, ratio, label == "64mp" and peer == "vips"))
+        memory = (ours["rss"] - base_mib) / decoded_mib(w, h)
+        wall = f"{ours['wall']:.3f} s" + (" (failed)" if ours["failed"] else "")
+        out.append(f"| {name} ({w}×{h}) | {wall} | {ours['wall'] * 1000 / mp:.0f} | " + " | ".join(cells) +
+                   f" | {ours['rss']:.0f} MiB | {memory:.2f} |")
+
+name, w, h = env["LIMIT"].split("|")
+limit = median(name, "vorlane-trim")
+if limit:
+    out.append("")
+    out.append(f"At the largest image the tool takes, {name} ({w}×{h}, {decoded_mib(w, h):.0f} MiB decoded at "
+               f"32 bits): {limit['wall']:.2f} s, peak {limit['rss'] / 1024:.2f} GiB, "
+               f"{(limit['rss'] - base_mib) / decoded_mib(w, h):.2f}× the decoded image above the baseline"
+               + (" (failed)" if limit["failed"] else "") + ".")
+behind = [f"{n} ({p} {r:.2f})" for n, p, r, _ in targets if r <= 1]
+vips64 = [f"{n} {r:.2f}" for n, p, r, at64 in targets if at64]
+out.append("")
+out.append("Ahead of every peer at every size: " + ("yes." if not behind else "no, behind on " + ", ".join(behind) + ".") +
+           " vips at 64 MP: " + ", ".join(vips64) + ".")
+section = "\n".join(out) + "\n"
+
+text = open(env["OUT"], encoding="utf-8").read() if os.path.exists(env["OUT"]) else ""
+start = text.find("\n## Scale")
+if start >= 0:
+    end = text.find("\n## ", start + 1)
+    text = text[:start + 1] + section + ("\n" + text[end + 1:] if end >= 0 else "")
+else:
+    for heading in ("\n## Batch", "\n## Notes"):
+        at = text.find(heading)
+        if at >= 0:
+            text = text[:at + 1] + section + "\n" + text[at + 1:]
+            break
+    else:
+        text = text.rstrip("\n") + "\n\n" + section
+open(env["OUT"], "w", encoding="utf-8").write(text)
+print(section)
+PY
+}
+
 # --- main -------------------------------------------------------------------
 
 install_missing
@@ -573,7 +744,7 @@ describe_machine() {
 versions="$(/usr/bin/convert -version | head -n 1 | cut -d' ' -f2-3); GraphicsMagick $(/usr/bin/gm version | head -n 1 | cut -d' ' -f2); $(/usr/bin/vips --version); libjpeg-turbo $(dpkg-query -W -f='${Version}' libjpeg-turbo-progs); netpbm $(dpkg-query -W -f='${Version}' netpbm)"
 mkdir -p "$(dirname "$out")"
 
-if [[ "$only" != batch ]]; then
+if [[ -z "$only" || "$only" == files ]]; then
   samples="$work/samples.tsv"
   : >"$samples"
   for ((run = 1; run <= runs; run++)); do
@@ -604,7 +775,16 @@ if [[ "$only" != batch ]]; then
   write_report "$samples" "$corpus_table" "$out"
 fi
 
-if [[ "$only" != files ]]; then
+if [[ -z "$only" || "$only" == scale ]]; then
+  say "building the scale series in $work/corpus"
+  build_scale_corpus "$work/corpus"
+  load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+  run_scale "$work/scale.tsv"
+  describe_machine
+  write_scale_report "$work/scale.tsv" "$out"
+fi
+
+if [[ -z "$only" || "$only" == batch ]]; then
   load_before=$(cut -d' ' -f1-3 /proc/loadavg)
   run_batch "$work/batch.tsv"
   describe_machine
