@@ -28,7 +28,10 @@ codecs::Refusal DecodeFile(engine::FileContent& file, codecs::DecodedFrames& out
   if (codec == nullptr) return codecs::Refusal::UnknownFormat;
   timeFrames = codec->decodeFrames != nullptr;
   if (timeFrames) return codec->decodeFrames(file.Bytes(), out);
-  codecs::FileInput input(file.Bytes(), [&file] { file.memory.GiveBack(); });
+  codecs::FileInput input(file.Bytes(), [&file] {
+    file.memory.GiveBack();
+    file.size = 0;
+  });
   std::unique_ptr<GpBitmap> decoded;
   const codecs::Refusal refusal = codec->decode(input, decoded);
   if (refusal == codecs::Refusal::None && decoded) out.push_back(std::move(decoded));
@@ -91,11 +94,11 @@ GpStatus GdipSaveImageToFile(GpImage* image, const WCHAR* filename, const CLSID*
   const engine::Codec* codec = engine::FindCodecByClsid(*clsidEncoder);
   if (codec == nullptr) return InvalidParameter;
   if (record->bitmap->IsLocked()) return WrongState;
-  if (saveFlag) return engine::StartMultiFrameSave(*record, *codec, PathBytes(filename));
 
   // The encoder's buffers take the place of a block kept from a bitmap
   // deleted before the save, rather than sitting beside it.
   ReleaseKeptPixelMemory();
+  if (saveFlag) return engine::StartMultiFrameSave(*record, *codec, PathBytes(filename));
   std::vector<BYTE> bytes;
   if ((status = codec->encode(*record->bitmap, bytes)) != Ok) return status;
   return engine::WriteEncodedFile(PathBytes(filename), bytes);

@@ -5,6 +5,7 @@
 #include "gdiplus/Engine.h"
 #include "gdiplus/EngineStats.h"
 #include "gdiplus/GdiplusFlat.h"
+#include "gdiplus/PixelMemory.h"
 
 #include <algorithm>
 #include <vector>
@@ -60,6 +61,7 @@ void GdiplusShutdown(ULONG_PTR token) {
   if (state.tokens.empty()) {
     engine::DisposeAll();
     engine::ForgetDecodedFiles();
+    ReleaseKeptPixelMemory();
   }
 }
 

@@ -1,4 +1,4 @@
-// Huffman tables for JPEG files written in strips (JpegStrips.h): the
+// Huffman tables for JPEG files written in strips (JpegEncode.cpp): the
 // symbols of every strip are counted, the counts added, and one set of
 // optimal tables made from the sum, so that the strips, coded apart, join
 // into one file whose tables fit the whole image.

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -48,7 +47,7 @@ void RunTasks(std::size_t count, const Task& task, std::size_t mostWorkers) {
   for (std::size_t worker = 1; worker < workers; ++worker) {
     try {
       threads.emplace_back(work, worker);
-    } catch (const std::system_error&) {
+    } catch (...) {
       break;  // no more threads to be had: the ones there do the rest
     }
   }

@@ -143,6 +143,7 @@ struct Chunk {
 struct Worker {
   Compressor compressor;
   std::vector<BYTE> lines;
+  std::vector<BYTE> deflate;  // room for the largest stream a chunk can make
 };
 
 void CompressChunk(std::size_t first, std::size_t end, std::size_t lineBytes, bool last, const ScanlineMaker& make,
@@ -154,11 +155,12 @@ void CompressChunk(std::size_t first, std::size_t end, std::size_t lineBytes, bo
   lines.resize(chunk.bytes);
   make(first, end, lines.data());
   chunk.adler = libdeflate_adler32(1, lines.data(), chunk.bytes);
-  chunk.deflate.resize(libdeflate_deflate_compress_bound(compressor, chunk.bytes));
+  // The chunk keeps only the bytes it made, not the bound's worth of room.
+  worker.deflate.resize(libdeflate_deflate_compress_bound(compressor, chunk.bytes));
   const std::size_t size =
-      libdeflate_deflate_compress(compressor, lines.data(), chunk.bytes, chunk.deflate.data(), chunk.deflate.size());
+      libdeflate_deflate_compress(compressor, lines.data(), chunk.bytes, worker.deflate.data(), worker.deflate.size());
   if (size == 0) return;
-  chunk.deflate.resize(size);
+  chunk.deflate.assign(worker.deflate.begin(), worker.deflate.begin() + static_cast<std::ptrdiff_t>(size));
   chunk.compressed = last || LeaveDeflateStreamOpen(chunk.deflate);
 }
 

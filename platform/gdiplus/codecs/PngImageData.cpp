@@ -82,8 +82,9 @@ struct DecompressorFree {
 };
 
 // The zlib stream, which must inflate to exactly size bytes and end where
-// the image data ends.
-Refusal Inflate(FileBytes stream, BYTE* out, std::size_t size) {
+// an IDAT chunk ends: as libpng does, IDAT chunks after the one where the
+// stream ended are passed over.
+Refusal Inflate(FileBytes stream, const std::vector<std::size_t>& chunkEnds, BYTE* out, std::size_t size) {
   const std::unique_ptr<libdeflate_decompressor, DecompressorFree> decompressor(libdeflate_alloc_decompressor());
   if (!decompressor) return Refusal::OutOfMemory;
   std::size_t read = 0;
@@ -91,8 +92,9 @@ Refusal Inflate(FileBytes stream, BYTE* out, std::size_t size) {
   const libdeflate_result result =
       libdeflate_zlib_decompress_ex(decompressor.get(), stream.data(), stream.size(), out, size, &read, &written);
   // Too much data, too little, a broken stream or checksum, and bytes after
-  // the stream's end are all corrupt image data.
-  if (result != LIBDEFLATE_SUCCESS || written != size || read != stream.size()) return Refusal::CorruptData;
+  // the stream's end in its last chunk are all corrupt image data.
+  if (result != LIBDEFLATE_SUCCESS || written != size) return Refusal::CorruptData;
+  if (std::find(chunkEnds.begin(), chunkEnds.end(), read) == chunkEnds.end()) return Refusal::CorruptData;
   return Refusal::None;
 }
 
@@ -201,6 +203,8 @@ Refusal PngImageData::Gather(FileBytes file, std::size_t dataAt) {
   }
   if (pieces.empty()) return Refusal::CorruptData;
   if (const Refusal refusal = CheckChunksToTheEnd(file, after); refusal != Refusal::None) return refusal;
+  std::size_t end = 0;
+  for (const FileBytes piece : pieces) chunkEnds_.push_back(end += piece.size());
   if (pieces.size() == 1) {
     stream_ = pieces.front();
     return Refusal::None;
@@ -232,7 +236,8 @@ Refusal PngImageData::Read(const PngImageLayout& layout, GpBitmap& bitmap) const
     if (bitmap.PixelBytes() < PixelBytesForImageData(layout)) return Refusal::OutOfMemory;
     scanlines = bitmap.Pixels() + bitmap.PixelBytes() - scanlineBytes;
   }
-  if (const Refusal refusal = Inflate(stream_, scanlines, scanlineBytes); refusal != Refusal::None) return refusal;
+  if (const Refusal refusal = Inflate(stream_, chunkEnds_, scanlines, scanlineBytes); refusal != Refusal::None)
+    return refusal;
   return UnfilterRows(scanlines, layout, bitmap);
 }
 

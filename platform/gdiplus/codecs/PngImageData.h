@@ -15,6 +15,7 @@
 #include "gdiplus/codecs/Codecs.h"
 
 #include <cstddef>
+#include <vector>
 
 namespace Gdiplus::codecs {
 
@@ -63,6 +64,7 @@ class PngImageData {
  private:
   FileBytes stream_;
   PixelMemory joined_;
+  std::vector<std::size_t> chunkEnds_;  // where each IDAT's data ends in stream_
 };
 
 }  // namespace Gdiplus::codecs

@@ -292,6 +292,20 @@ INSTANTIATE_TEST_SUITE_P(
                                   },
                                   Refusal::None},
                     ImageDataCase{"UnknownFilterType", [](std::vector<Chunk>& c) { SetFirstFilterType(c, 5); },
+                                  Refusal::CorruptData},
+                    // Once the stream has ended, later image data chunks are passed over;
+                    // bytes after its end in its own chunk are not.
+                    ImageDataCase{"ImageDataChunkAfterTheStreamEnded",
+                                  [](std::vector<Chunk>& c) {
+                                    c.insert(c.begin() + static_cast<std::ptrdiff_t>(IndexOf(c, "IDAT")) + 1,
+                                             Chunk{"IDAT", {'j', 'u', 'n', 'k'}});
+                                  },
+                                  Refusal::None},
+                    ImageDataCase{"BytesAfterTheStreamInItsChunk",
+                                  [](std::vector<Chunk>& c) {
+                                    Bytes& data = c[IndexOf(c, "IDAT")].data;
+                                    data.insert(data.end(), {'j', 'u', 'n', 'k'});
+                                  },
                                   Refusal::CorruptData}),
     [](const auto& info) { return std::string(info.param.name); });
 
