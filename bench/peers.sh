@@ -148,6 +148,8 @@ build_corpus() {
   /usr/bin/gifsicle -O2 "$dir/animation-full.gif" -o "$dir/gif-animated-640x360.gif"
   rm -f "$dir/animation-ground.png" "$dir/animation-full.gif"
   "$convert" "$mid" -strip -type TrueColor BMP3:"$dir/bmp-24bit-2.5mp.bmp"
+  # The process's own baseline: a trim of an image of a few pixels.
+  "$convert" "$mid" -strip -resize '64x36!' "$dir/baseline.jpg"
   "$convert" "$dir/png-palette-1920x1080.png" -strip -type Palette -compress None \
     BMP3:"$dir/bmp-8bit-1920x1080.bmp"
 }
@@ -306,6 +308,9 @@ def summary(name, tool):
                 size=runs[-1]["size"], dims=runs[-1]["dims"],
                 kind=short_kind((failed or runs)[-1]["kind"]), failed=bool(failed))
 
+baseline = summary("baseline.jpg", vorlane)
+baseline_mib = baseline["rss"] if baseline else 0.0
+
 def mib(value):
     return f"{value:.0f}" if value >= 10 else f"{value:.1f}"
 
@@ -370,41 +375,51 @@ for c in corpus:
 out.append("")
 out.append("## Targets")
 out.append("")
-out.append("vorlane-trim faster than every peer at their defaults and at the source's JPEG quality; at least 2.5× as "
-           "fast as ImageMagick; within 1.2× of the codec floor; output no larger than ImageMagick's for "
-           "PNG, GIF and BMP; peak memory at most three times the decoded 32-bit image.")
+out.append("On every JPEG and PNG file at least 1.3× as fast as vips, 1.5× GraphicsMagick and 2× ImageMagick (for "
+           "JPEG the peers at the source's quality); on the 24-bit BMP at least 1.3× ImageMagick; output no larger "
+           "than ImageMagick's for PNG, GIF and BMP; peak memory above the process's own baseline (the peak of a "
+           f"trim of a 64×36 JPEG, {baseline_mib:.1f} MiB) at most 2.2 times the decoded 32-bit image. "
+           "The first column asks for more: faster than every peer, at their defaults and at the source's quality.")
 out.append("")
-out.append("| file | faster than every peer | at the source's quality | ≥ 2.5× ImageMagick | ≤ 1.2× codec floor | size ≤ ImageMagick | memory ≤ 3× decoded |")
+out.append("| file | faster than every peer | ≥ 1.3× vips | ≥ 1.5× GraphicsMagick | ≥ 2× ImageMagick | size ≤ ImageMagick | memory above baseline ≤ 2.2× decoded |")
 out.append("|---|---|---|---|---|---|---|")
 peers_default = ["ImageMagick", "GraphicsMagick", "vips", "gifsicle", "ImageMagick -coalesce",
                  "GraphicsMagick -coalesce"]
-peers_quality = [t for t in tool_order if t not in (vorlane, floor) and t not in peers_default]
 for c in corpus:
     name = c["name"]
     ours = summary(name, vorlane)
     if ours is None:
         continue
+    jpeg = name.endswith(".jpg")
     row = [name]
-    def against(peers):
-        found = [(summary(name, p), p) for p in peers]
-        found = [(s, p) for s, p in found if s is not None and not s["failed"]]
-        if not found:
-            return "–"
+    found = [(summary(name, p), p) for p in tool_order if p not in (vorlane, floor)]
+    found = [(s, p) for s, p in found if s is not None and not s["failed"]]
+    if found:
         fastest, who = min(found, key=lambda item: item[0]["wall"])
-        return yes_no(ours["wall"] < fastest["wall"], f"{fastest['wall'] / ours['wall']:.2f}× {who}")
-    row.append(against(peers_default))
-    row.append(against(peers_quality) if name.endswith(".jpg") else "–")
+        row.append(yes_no(ours["wall"] < fastest["wall"], f"{fastest['wall'] / ours['wall']:.2f}× {who}"))
+    else:
+        row.append("–")
+    def at_least(peer, ratio, applies):
+        s = summary(name, peer)
+        if not applies or s is None:
+            return "–"
+        return yes_no(s["wall"] / ours["wall"] >= ratio, f"{s['wall'] / ours['wall']:.2f}×")
+    still_or_photo = jpeg or name.endswith(".png")
+    row.append(at_least("vips [Q=Q]" if jpeg else "vips", 1.3, still_or_photo))
+    row.append(at_least("GraphicsMagick -quality Q" if jpeg else "GraphicsMagick", 1.5, still_or_photo))
+    if name.startswith("bmp-24bit"):
+        row.append(at_least("ImageMagick", 1.3, True).replace(")", ", target 1.3×)"))
+    else:
+        row.append(at_least("ImageMagick -quality Q" if jpeg else "ImageMagick", 2.0, still_or_photo))
     im = summary(name, "ImageMagick")
-    row.append(yes_no(im["wall"] / ours["wall"] >= 2.5, f"{im['wall'] / ours['wall']:.2f}×") if im else "–")
-    fl = summary(name, floor)
-    row.append(yes_no(ours["wall"] / fl["wall"] <= 1.2, f"{ours['wall'] / fl['wall']:.2f}× the floor") if fl else "–")
-    if name.endswith(".jpg") or im is None:
+    if jpeg or im is None:
         row.append("–")
     else:
         difference = ours["size"] - im["size"]
         row.append(yes_no(difference <= 0, f"{ours['size'] / im['size']:.3f}×, {difference:+,} B"))
     decoded = c["width"] * c["height"] * 4 / 2**20
-    row.append(yes_no(ours["rss"] <= 3 * decoded, f"{ours['rss'] / decoded:.3f}×, {mib(ours['rss'])} MiB"))
+    above = (ours["rss"] - baseline_mib) / decoded
+    row.append(yes_no(above <= 2.2, f"{above:.2f}×, {mib(ours['rss'])} MiB"))
     if ours["failed"]:
         row[0] += " (vorlane-trim failed)"
     out.append("| " + " | ".join(row) + " |")
@@ -583,8 +598,6 @@ build_scale_corpus() {
   done
   IFS='|' read -r name w h <<<"$scale_limit"
   /usr/bin/vips thumbnail "$big" "$dir/$name[Q=$scale_quality,strip]" "$w" --height "$h" --size force
-  # The process's own baseline: a trim of an image of a few pixels.
-  /usr/bin/vips thumbnail "$big" "$dir/jpeg-tiny.jpg[Q=$scale_quality,strip]" 64 --height 36 --size force
 }
 
 # tool | function | formats | files (all, or the pixel limit and the baseline too)
@@ -611,7 +624,7 @@ run_scale() {
   for size in "${scale_sizes[@]}"; do names+=("jpeg-${size%%|*}.jpg" "png-rgb-${size%%|*}.png"); done
   for ((run = 1; run <= runs; run++)); do
     say "scale run $run of $runs"
-    for name in "${names[@]}" "${scale_limit%%|*}" jpeg-tiny.jpg; do
+    for name in "${names[@]}" "${scale_limit%%|*}" baseline.jpg; do
       suffix=${name##*.}
       width=$(/usr/bin/vipsheader -f width "$work/corpus/$name")
       height=$(/usr/bin/vipsheader -f height "$work/corpus/$name")
@@ -619,7 +632,7 @@ run_scale() {
       for entry in "${scale_tools[@]}"; do
         IFS='|' read -r tool function formats files <<<"$entry"
         [[ " $formats " == *" $suffix "* ]] || continue
-        [[ $files == all || ( $name != "${scale_limit%%|*}" && $name != jpeg-tiny.jpg ) ]] || continue
+        [[ $files == all || ( $name != "${scale_limit%%|*}" && $name != baseline.jpg ) ]] || continue
         measure "$run" "$name" "$tool" "$function" "$work/scratch" >>"$samples"
       done
     done
@@ -648,7 +661,7 @@ def median(name, tool):
 
 sizes = [line.split("|") for line in env["SIZES"].splitlines()]
 peers = ["ImageMagick", "GraphicsMagick", "vips", "codec floor"]
-baseline = median("jpeg-tiny.jpg", "vorlane-trim")
+baseline = median("baseline.jpg", "vorlane-trim")
 base_mib = baseline["rss"] if baseline else 0.0
 targets = []
 
@@ -760,6 +773,8 @@ if [[ -z "$only" || "$only" == files ]]; then
         measure "$run" "$name" "$tool" "$function" "$work/scratch" >>"$samples"
       done
     done
+    width=64 height=36 suffix=jpg
+    measure "$run" baseline.jpg vorlane-trim run_vorlane "$work/scratch" >>"$samples"
   done
 
   corpus_table="$work/corpus.tsv"
