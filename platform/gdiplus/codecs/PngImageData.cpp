@@ -20,6 +20,8 @@ using ChunkType = std::array<BYTE, 4>;
 constexpr ChunkType kImageData{'I', 'D', 'A', 'T'};
 constexpr ChunkType kImageEnd{'I', 'E', 'N', 'D'};
 constexpr ChunkType kImageHeader{'I', 'H', 'D', 'R'};
+constexpr ChunkType kTransparency{'t', 'R', 'N', 'S'};
+constexpr ChunkType kAnimationControl{'a', 'c', 'T', 'L'};
 
 // The longest chunk PNG allows.
 constexpr std::uint32_t kLongestChunk = 0x7FFFFFFF;
@@ -154,15 +156,17 @@ Refusal UnfilterRows(const BYTE* scanlines, const PngImageLayout& layout, GpBitm
 
 // The chunks after the image data up to IEND, judged as libpng judges them
 // when it reads to the end without keeping them: IEND must be empty and
-// whole, IHDR is refused, a damaged critical chunk is refused, and every
-// other chunk is skipped (another IDAT among them, whose data no longer
-// counts).
+// whole, IHDR is refused, a damaged critical chunk is refused, and so are a
+// damaged tRNS and acTL, which libpng reads even there; every other chunk
+// is skipped (another IDAT among them, whose data no longer counts).
 Refusal CheckChunksToTheEnd(FileBytes file, std::size_t at) {
   for (;;) {
     PngChunk chunk;
     if (const Refusal refusal = ReadChunk(file, at, chunk); refusal != Refusal::None) return refusal;
     if (chunk.type == kImageEnd) return CrcHolds(chunk) && chunk.data.empty() ? Refusal::None : Refusal::CorruptData;
-    if (chunk.type == kImageHeader || (IsCritical(chunk.type) && !CrcHolds(chunk))) return Refusal::CorruptData;
+    if (chunk.type == kImageHeader) return Refusal::CorruptData;
+    const bool checked = IsCritical(chunk.type) || chunk.type == kTransparency || chunk.type == kAnimationControl;
+    if (checked && !CrcHolds(chunk)) return Refusal::CorruptData;
     at = chunk.next;
   }
 }

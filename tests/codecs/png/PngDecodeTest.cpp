@@ -309,6 +309,26 @@ INSTANTIATE_TEST_SUITE_P(
                                   Refusal::CorruptData}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A chunk after the image data whose CRC is wrong: libpng reads tRNS and
+// acTL even there and refuses them damaged, and passes over any other.
+TEST(PngDamage, AChunkAfterTheImageDataWithAWrongCrcIsJudgedAlikeByBothReaders) {
+  const struct {
+    Chunk chunk;
+    Refusal refusal;
+  } cases[] = {{Chunk{"tRNS", {0, 1}}, Refusal::CorruptData},
+               {Chunk{"acTL", {0, 0, 0, 1, 0, 0, 0, 0}}, Refusal::CorruptData},
+               {TextChunk(5), Refusal::None}};
+  for (const auto& c : cases) {
+    for (const char* name : {"basn2c08.png", "basi2c08.png"}) {
+      std::vector<Chunk> chunks = ParseChunks(ReadSuiteFile(name));
+      InsertBeforeEnd(chunks, c.chunk);
+      Bytes file = BuildPng(chunks);
+      file[file.size() - 13] ^= 0x01;  // the last byte of its CRC, just before IEND's 12 bytes
+      EXPECT_EQ(Decode(file), c.refusal) << c.chunk.type << " in " << name;
+    }
+  }
+}
+
 // Every filter type at every pixel size, rows of random bytes of many
 // lengths (three- and four-byte pixels take the vector path, whose last
 // pixel of a row is read apart): unfiltering gives back the row a plain
