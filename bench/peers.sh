@@ -254,6 +254,35 @@ measure() {
 
 # --- the report -------------------------------------------------------------
 
+# Puts the section in file $2, which starts with the heading $3, into the
+# report $1: in place of the section under that heading, else before the
+# first of the headings $4... that the report has, else at the end. Prints
+# the section.
+place_section() {
+  OUT=$1 SECTION=$2 python3 - "${@:3}" <<'PY'
+import os, sys
+
+heading, *before = ("\n" + h for h in sys.argv[1:])
+section = open(os.environ["SECTION"], encoding="utf-8").read()
+out = os.environ["OUT"]
+text = open(out, encoding="utf-8").read() if os.path.exists(out) else ""
+start = text.find(heading)
+if start >= 0:
+    end = text.find("\n## ", start + 1)
+    text = text[:start + 1] + section + ("\n" + text[end + 1:] if end >= 0 else "")
+else:
+    for later in before:
+        at = text.find(later)
+        if at >= 0:
+            text = text[:at + 1] + section + "\n" + text[at + 1:]
+            break
+    else:
+        text = text.rstrip("\n") + "\n\n" + section
+open(out, "w", encoding="utf-8").write(text)
+print(section)
+PY
+}
+
 # Writes the markdown table from the samples. The "## Scale", "## Batch" and
 # "## Notes" sections already in the output file are kept as they are, below
 # the new tables.
@@ -499,7 +528,7 @@ measure_batch() {
 # Writes the batch table into the output file: in place of its "## Batch"
 # section, else before "## Notes", else at the end.
 write_batch_report() {
-  SAMPLES=$1 OUT=$2 TOOLS="$(printf '%s\n' "${batch_tools[@]}")" RUNS=$batch_runs FILES=$batch_files \
+  SAMPLES=$1 SECTION="$work/batch.md" TOOLS="$(printf '%s\n' "${batch_tools[@]}")" RUNS=$batch_runs FILES=$batch_files \
     CORES=$cores MACHINE=$machine VERSIONS=$versions QUALITY=$batch_quality CROP="${crop_width}×${crop_height}" \
     python3 - <<'PY'
 import collections, datetime, os, statistics
@@ -540,22 +569,9 @@ for tool, command in tools:
     label = f"**{tool}**" if tool.startswith("vorlane-trim") else tool
     out.append(f"| {label} | `{command.replace('|', chr(92) + '|')}` | {wall:.2f} s{' (failed)' if failed else ''} | "
                f"{files / wall:.0f} | {wall / ours:.2f} | {cpu:.1f} s | {rss:.0f} MiB | {right} of {files} |")
-section = "\n".join(out) + "\n"
-
-text = open(env["OUT"], encoding="utf-8").read() if os.path.exists(env["OUT"]) else ""
-start = text.find("\n## Batch")
-if start >= 0:
-    end = text.find("\n## ", start + 1)
-    text = text[:start + 1] + section + ("\n" + text[end + 1:] if end >= 0 else "")
-else:
-    notes = text.find("\n## Notes")
-    if notes >= 0:
-        text = text[:notes + 1] + section + "\n" + text[notes + 1:]
-    else:
-        text = text.rstrip("\n") + "\n\n" + section
-open(env["OUT"], "w", encoding="utf-8").write(text)
-print(section)
+open(env["SECTION"], "w", encoding="utf-8").write("\n".join(out) + "\n")
 PY
+  place_section "$2" "$work/batch.md" "## Batch" "## Notes"
 }
 
 # Measures every batch tool batch_runs times into the samples file.
@@ -642,7 +658,7 @@ run_scale() {
 # Writes the scale table into the output file: in place of its "## Scale"
 # section, else before "## Batch", else before "## Notes", else at the end.
 write_scale_report() {
-  SAMPLES=$1 OUT=$2 RUNS=$runs MACHINE=$machine VERSIONS=$versions QUALITY=$scale_quality \
+  SAMPLES=$1 SECTION="$work/scale.md" RUNS=$runs MACHINE=$machine VERSIONS=$versions QUALITY=$scale_quality \
     SIZES="$(printf '%s\n' "${scale_sizes[@]}")" LIMIT=$scale_limit python3 - <<'PY'
 import collections, datetime, os, statistics
 
@@ -718,24 +734,9 @@ vips64 = [f"{n} {r:.2f}" for n, p, r, at64 in targets if at64]
 out.append("")
 out.append("Ahead of every peer at every size: " + ("yes." if not behind else "no, behind on " + ", ".join(behind) + ".") +
            " vips at 64 MP: " + ", ".join(vips64) + ".")
-section = "\n".join(out) + "\n"
-
-text = open(env["OUT"], encoding="utf-8").read() if os.path.exists(env["OUT"]) else ""
-start = text.find("\n## Scale")
-if start >= 0:
-    end = text.find("\n## ", start + 1)
-    text = text[:start + 1] + section + ("\n" + text[end + 1:] if end >= 0 else "")
-else:
-    for heading in ("\n## Batch", "\n## Notes"):
-        at = text.find(heading)
-        if at >= 0:
-            text = text[:at + 1] + section + "\n" + text[at + 1:]
-            break
-    else:
-        text = text.rstrip("\n") + "\n\n" + section
-open(env["OUT"], "w", encoding="utf-8").write(text)
-print(section)
+open(env["SECTION"], "w", encoding="utf-8").write("\n".join(out) + "\n")
 PY
+  place_section "$2" "$work/scale.md" "## Scale" "## Batch" "## Notes"
 }
 
 # --- main -------------------------------------------------------------------

@@ -7,7 +7,7 @@
 #include "codecs/jpeg/JpegTestSupport.h"
 #include "gdiplus/codecs/Codecs.h"
 #include "gdiplus/codecs/JpegHuffman.h"
-#include "gdiplus/codecs/ParallelTasks.h"
+#include "support/ScopedCodecThreads.h"
 
 #include <gtest/gtest.h>
 
@@ -92,10 +92,9 @@ Bytes OnePiece(const GpBitmap& bitmap, const Bytes& like) {
 }
 
 Bytes Encode(const GpBitmap& bitmap, unsigned threads) {
-  codecs::SetCodecThreadsForTesting(threads);
+  const test_support::ScopedCodecThreads fixed(threads);
   std::vector<BYTE> file;
   EXPECT_EQ(codecs::EncodeJpeg(bitmap, file), Ok);
-  codecs::SetCodecThreadsForTesting(0);
   return file;
 }
 

@@ -7,7 +7,7 @@
 #include "codecs/png/PngTestSupport.h"
 #include "gdiplus/codecs/Codecs.h"
 #include "gdiplus/codecs/DeflateJoin.h"
-#include "gdiplus/codecs/ParallelTasks.h"
+#include "support/ScopedCodecThreads.h"
 
 #include <gtest/gtest.h>
 
@@ -59,10 +59,9 @@ std::unique_ptr<GpBitmap> Picture(const LargeCase& c) {
 }
 
 Bytes Encode(const GpBitmap& bitmap, unsigned threads) {
-  codecs::SetCodecThreadsForTesting(threads);
+  const test_support::ScopedCodecThreads fixed(threads);
   std::vector<BYTE> file;
   EXPECT_EQ(codecs::EncodePng(bitmap, file), Ok);
-  codecs::SetCodecThreadsForTesting(0);
   return file;
 }
 
