@@ -46,7 +46,7 @@ std::array<BYTE, 4> LettersOf(ChunkType type) {
           static_cast<BYTE>(type)};
 }
 
-// The chunks the PNG specification registers; of those, only the ones read
+// The chunks the PNG standard registers; of those, only the ones read
 // below are kept.
 constexpr ChunkType kRegistered[] = {
     Type("IHDR"), Type("PLTE"), Type("IDAT"), Type("IEND"), Type("tRNS"), Type("cHRM"), Type("gAMA"), Type("iCCP"),
