@@ -24,4 +24,16 @@ void WidenBgrRow(const BYTE* bgr, BYTE* bgra, std::size_t width) {
   bgra[4 * last + 3] = 0xFF;
 }
 
+// All pixels but the last are stored as four-byte words, whose fourth byte
+// the next pixel overwrites; the last one byte by byte, since the row may
+// end right after it.
+void NarrowBgrxRow(const BYTE* bgrx, BYTE* bgr, std::size_t width) {
+  if (width == 0) return;
+  for (std::size_t x = 0; x + 1 < width; ++x) std::memcpy(bgr + 3 * x, bgrx + 4 * x, 4);
+  const std::size_t last = width - 1;
+  bgr[3 * last + 0] = bgrx[4 * last + 0];
+  bgr[3 * last + 1] = bgrx[4 * last + 1];
+  bgr[3 * last + 2] = bgrx[4 * last + 2];
+}
+
 }  // namespace Gdiplus

@@ -11,4 +11,8 @@ namespace Gdiplus {
 // fourth byte. The rows must not overlap.
 void WidenBgrRow(const BYTE* bgr, BYTE* bgra, std::size_t width);
 
+// width 32-bit pixels to their first three bytes (blue, green, red). The
+// rows must not overlap.
+void NarrowBgrxRow(const BYTE* bgrx, BYTE* bgr, std::size_t width);
+
 }  // namespace Gdiplus

@@ -3,6 +3,7 @@
 // 24-bit files when they are opaque and as 32-bit files with an alpha mask
 // otherwise. The bitmap's density goes into the header (96 dpi when it has
 // none); an RGB profile into a V5 header, the profile after the pixels.
+#include "gdiplus/PixelRows.h"
 #include "gdiplus/codecs/BmpLayout.h"
 #include "gdiplus/codecs/ByteOrder.h"
 #include "gdiplus/codecs/Codecs.h"
@@ -151,7 +152,7 @@ Status EncodeBmp(const GpBitmap& bitmap, std::vector<BYTE>& out) {
       break;
     case 24:
       AppendRows(bitmap, shape.bitCount, file, [width](const BYTE* row, BYTE* stored) {
-        for (INT x = 0; x < width; ++x, row += 4, stored += 3) std::copy(row, row + 3, stored);
+        NarrowBgrxRow(row, stored, static_cast<std::size_t>(width));
       });
       break;
     default:

@@ -94,15 +94,24 @@ TEST(BmpEncodeTest, IndexedPaletteIsExtendedToReachEveryIndex) {
 }
 
 TEST(BmpEncodeTest, OpaqueArgbIsWrittenAs24BitsAndReadBackAsItWas) {
-  const auto bitmap = Argb(5, 3, true);
-  Bytes file;
-  ASSERT_EQ(codecs::EncodeBmp(*bitmap, file), Ok);
-  EXPECT_EQ(Field32(file, 14), 40u);
-  EXPECT_EQ(Field16(file, 28), 24);
-  EXPECT_EQ(file.size(), 14u + 40 + 16 * 3);
-  const auto back = ReadBack(file);
-  EXPECT_EQ(back->Format(), PixelFormat32bppARGB);
-  EXPECT_EQ(bmp_test::AllPixels(*back), bmp_test::AllPixels(*bitmap));
+  // Rows of one pixel, of two, and of five with padding after them.
+  for (const INT width : {1, 2, 5}) {
+    const auto bitmap = Argb(width, 3, true);
+    Bytes file;
+    ASSERT_EQ(codecs::EncodeBmp(*bitmap, file), Ok);
+    EXPECT_EQ(Field32(file, 14), 40u);
+    EXPECT_EQ(Field16(file, 28), 24);
+    const std::size_t rowBytes = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+    ASSERT_EQ(file.size(), 14u + 40 + rowBytes * 3) << width;
+    for (std::size_t row = 0; row < 3; ++row) {
+      for (std::size_t pad = static_cast<std::size_t>(width) * 3; pad < rowBytes; ++pad) {
+        EXPECT_EQ(file[54 + row * rowBytes + pad], 0) << width;
+      }
+    }
+    const auto back = ReadBack(file);
+    EXPECT_EQ(back->Format(), PixelFormat32bppARGB);
+    EXPECT_EQ(bmp_test::AllPixels(*back), bmp_test::AllPixels(*bitmap)) << width;
+  }
 }
 
 TEST(BmpEncodeTest, TranslucentArgbKeepsItsAlphaThroughAV5Header) {
