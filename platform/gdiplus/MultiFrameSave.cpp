@@ -52,8 +52,9 @@ GpStatus GdipSaveAddImage(GpImage* image, GpImage* newImage, const EncoderParame
   if ((status = engine::ReadSaveFlag(encoderParams, saveFlag)) != Ok) return status;
   if (saveFlag != EncoderValueFrameDimensionTime) return InvalidParameter;
   if (!record->pendingSave) return WrongState;
-  if (added->bitmap->IsLocked()) return WrongState;
-  if ((status = record->pendingSave->writer->Add(*added->bitmap)) != Ok) record->pendingSave.reset();
+  // A frame refused ends the save: the file is not written without it.
+  status = added->bitmap->IsLocked() ? WrongState : record->pendingSave->writer->Add(*added->bitmap);
+  if (status != Ok) record->pendingSave.reset();
   return status;
 }
 

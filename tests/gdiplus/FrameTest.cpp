@@ -154,6 +154,20 @@ TEST_F(Frames, AnUnfinishedOrRefusedSaveOfFramesWritesNothing) {
     EXPECT_EQ(animation->SaveAdd(animation.get(), flush.Get()), InvalidParameter);
     // Disposed of before its flush.
   }
+  {
+    // A frame refused (here one that is locked) ends the save: a flush
+    // after it writes nothing rather than the animation without it.
+    const std::unique_ptr<Bitmap> animation = Decode(kOptimised);
+    const std::unique_ptr<Bitmap> frame = Decode(kOptimised);
+    ASSERT_EQ(animation->Save(wide.c_str(), &kGifEncoder, start.Get()), Ok);
+    BitmapData data{};
+    const Rect whole(0, 0, static_cast<INT>(frame->GetWidth()), static_cast<INT>(frame->GetHeight()));
+    ASSERT_EQ(frame->LockBits(&whole, ImageLockModeRead, PixelFormat8bppIndexed, &data), Ok);
+    EXPECT_EQ(animation->SaveAdd(frame.get(), next.Get()), WrongState);
+    EXPECT_EQ(frame->UnlockBits(&data), Ok);
+    EXPECT_EQ(animation->SaveAdd(frame.get(), next.Get()), WrongState);
+    EXPECT_EQ(animation->SaveAdd(flush.Get()), WrongState);
+  }
   EXPECT_EQ(test_support::ReadFileBytes(path), (std::vector<unsigned char>{'o', 'r', 'i', 'g', 'i', 'n', 'a', 'l'}));
 }
 

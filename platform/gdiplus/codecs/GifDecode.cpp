@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
 
 namespace Gdiplus::codecs {
 namespace {
@@ -225,10 +226,14 @@ Refusal DecodeGif(FileBytes file, DecodedFrames& out) {
   const GifDecoder decoder(DGifOpen(&input, &ReadFromMemory, &openError));
   if (!decoder) return Refusal::OutOfMemory;
   DecodedFrames frames;
-  const Refusal refusal = layout.frames.size() == 1 ? DecodeStill(file, layout, decoder.get(), frames)
-                                                    : DecodeAnimation(file, layout, decoder.get(), frames);
-  if (refusal != Refusal::None) return refusal;
-  gif::ReadGifMetadata(file, layout, frames.front()->Properties());
+  try {
+    const Refusal refusal = layout.frames.size() == 1 ? DecodeStill(file, layout, decoder.get(), frames)
+                                                      : DecodeAnimation(file, layout, decoder.get(), frames);
+    if (refusal != Refusal::None) return refusal;
+    gif::ReadGifMetadata(file, layout, frames.front()->Properties());
+  } catch (const std::bad_alloc&) {
+    return Refusal::OutOfMemory;
+  }
   out = std::move(frames);
   return Refusal::None;
 }

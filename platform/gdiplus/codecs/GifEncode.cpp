@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <new>
 
 namespace Gdiplus::codecs {
 namespace {
@@ -26,9 +27,15 @@ struct MemoryOutput {
   std::vector<BYTE> bytes;
 };
 
+// giflib's output callback: no exception may cross its C frames, so a
+// failed allocation is a short write, which giflib reports as an error.
 int WriteToMemory(GifFileType* file, const GifByteType* data, int count) {
   auto* output = static_cast<MemoryOutput*>(file->UserData);
-  output->bytes.insert(output->bytes.end(), data, data + std::max(count, 0));
+  try {
+    output->bytes.insert(output->bytes.end(), data, data + std::max(count, 0));
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
   return count;
 }
 
@@ -153,14 +160,21 @@ class GifWriter final : public FrameWriter {
   // since a later frame may need what GIF87a lacks.
   explicit GifWriter(bool severalFrames) : severalFrames_(severalFrames) {}
 
+  // A frame that is not written whole closes the writer, memory running
+  // out on the way too.
   Status Add(const GpBitmap& bitmap) override {
     if (closed_) return WrongState;
+    closed_ = true;
     Status status = InvalidParameter;
-    if (bitmap.Format() == PixelFormat8bppIndexed) {
-      status = Put(bitmap, FrameOfIndexed(bitmap));
-    } else if (bitmap.Format() == PixelFormat32bppARGB) {
-      const gif::ArgbPalette palette(bitmap);
-      status = Put(bitmap, FrameOfArgb(bitmap, palette));
+    try {
+      if (bitmap.Format() == PixelFormat8bppIndexed) {
+        status = Put(bitmap, FrameOfIndexed(bitmap));
+      } else if (bitmap.Format() == PixelFormat32bppARGB) {
+        const gif::ArgbPalette palette(bitmap);
+        status = Put(bitmap, FrameOfArgb(bitmap, palette));
+      }
+    } catch (const std::bad_alloc&) {
+      status = OutOfMemory;
     }
     closed_ = status != Ok;
     return status;
@@ -169,7 +183,11 @@ class GifWriter final : public FrameWriter {
   Status Finish(std::vector<BYTE>& out) override {
     if (closed_ || !encoder_) return WrongState;
     closed_ = true;
-    if (!gif::PutGifExtensions(encoder_.get(), firstItems_, true)) return GenericError;
+    try {
+      if (!gif::PutGifExtensions(encoder_.get(), firstItems_, true)) return GenericError;
+    } catch (const std::bad_alloc&) {
+      return OutOfMemory;
+    }
     int error = 0;
     if (EGifCloseFile(encoder_.release(), &error) != GIF_OK) return GenericError;
     out = std::move(output_.bytes);
