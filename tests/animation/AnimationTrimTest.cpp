@@ -112,6 +112,11 @@ struct TrimCase {
   std::string name;
   std::string fixture;
   TrimMargins margins;
+  // The first frame, which has no transparent entry, covers the whole old
+  // screen inside the cut: the trim gives it a transparent entry (for a
+  // widened border) or cuts it away, and viewers would then show the
+  // uncovered screen transparent instead of in its background colour.
+  bool firstFrameCoversTheScreen = false;
 };
 
 void PrintTo(const TrimCase& c, std::ostream* out) { *out << c.name; }
@@ -127,6 +132,9 @@ const TrimCase kCases[] = {
     {"DisposalFramesCutAway", "disposal.gif", {0, 14, 26, 0}},
     {"InterlacedFrames", "interlaced.gif", {2, 2, 2, 2}},
     {"FirstFrameInset", "inset.gif", {2, 3, 4, 5}},
+    {"FirstFrameInsetWidened", "inset.gif", {-3, -2, -5, -1}, true},
+    {"FirstFrameCutAway", "inset.gif", {0, 0, 20, 0}, true},
+    {"FirstFrameCutAwayWidened", "inset.gif", {0, 0, 20, -5}, true},
     {"LocalPalettes", "local-palettes.gif", {1, 3, 5, 7}},
     {"TransparentFrames", "transparent.gif", {3, 1, 6, 2}},
     {"TransparentScreenWidened", "transparent.gif", {-2, -2, -2, -2}},
@@ -200,7 +208,13 @@ TEST_P(AnimationTrimTest, FramesKeepTheirTimingAndOwnRectangles) {
   for (std::size_t k = 0; k < after.frames.size(); ++k) {
     const FrameInfo& frame = after.frames[k];
     const FrameInfo& was = before_.frames[k];
-    const CutFrame cut = CutOf(was, before_, cut_);
+    CutFrame cut = CutOf(was, before_, cut_);
+    if (k == 0 && GetParam().firstFrameCoversTheScreen) {
+      const Box screen = Box{0, 0, before_.screenWidth, before_.screenHeight}.Within(cut_);
+      cut = CutFrame{
+          Box{screen.left - cut_.left, screen.top - cut_.top, screen.right - cut_.left, screen.bottom - cut_.top},
+          false};
+    }
     EXPECT_EQ(frame.delay, was.delay) << "frame " << k;
     EXPECT_EQ(frame.rectangle, cut.rectangle) << "frame " << k;
     EXPECT_EQ(frame.localTable, was.localTable) << "frame " << k;

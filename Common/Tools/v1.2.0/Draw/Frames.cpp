@@ -69,6 +69,16 @@ void SetPlacement(Gdiplus::Image& image, const FramePlacement& placement) {
   SetItem(image, Gdiplus::PropertyTagFramePlacement, Gdiplus::PropertyTagTypeLong, fields, sizeof fields);
 }
 
+std::optional<Gdiplus::ARGB> BackgroundColourOf(Gdiplus::Image& image) {
+  const auto palette = ItemValue(image, Gdiplus::PropertyTagGlobalPalette, Gdiplus::PropertyTagTypeByte);
+  const auto index = ItemValue(image, Gdiplus::PropertyTagIndexBackground, Gdiplus::PropertyTagTypeByte);
+  if (!palette || !index || index->size() != 1) return std::nullopt;
+  const std::size_t at = std::size_t{index->front()} * 3;
+  if (at + 3 > palette->size()) return std::nullopt;
+  const BYTE* rgb = palette->data() + at;
+  return 0xFF000000u | Gdiplus::ARGB{rgb[0]} << 16 | Gdiplus::ARGB{rgb[1]} << 8 | Gdiplus::ARGB{rgb[2]};
+}
+
 void SetByteItem(Gdiplus::Image& image, Gdiplus::PROPID id, BYTE value) {
   SetItem(image, id, Gdiplus::PropertyTagTypeByte, &value, 1);
 }

@@ -29,6 +29,11 @@ struct FramePlacement {
 std::optional<FramePlacement> PlacementOf(Gdiplus::Image& image);
 void SetPlacement(Gdiplus::Image& image, const FramePlacement& placement);
 
+// The colour of the animation's screen where no frame covers it: the
+// entry of its global palette at its background index, opaque. None for an
+// image without a global palette, or an index beyond it.
+std::optional<Gdiplus::ARGB> BackgroundColourOf(Gdiplus::Image& image);
+
 // Sets a property item of one byte (a frame's disposal, say).
 void SetByteItem(Gdiplus::Image& image, Gdiplus::PROPID id, BYTE value);
 

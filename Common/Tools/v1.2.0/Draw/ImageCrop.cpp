@@ -14,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 
 namespace Draw_ns {
 
@@ -68,11 +69,12 @@ void CopyRectangle(const CropGeometry& g, const PixelLock& from, const PixelLock
 }
 
 // One branch of the copy. Both copy the property items, the file's
-// metadata. The 8-bit branch copies the palette and fills with its first
-// fully transparent index (else 0); the 32-bit branch fills with
-// transparent black, 0 in all four bytes.
+// metadata. The 8-bit branch copies the palette and fills with fill where
+// given, else its first fully transparent index (else 0); the 32-bit
+// branch fills with transparent black, 0 in all four bytes.
 template <Gdiplus::PixelFormat kFormat, std::size_t kBytesPerPixel>
-std::unique_ptr<Gdiplus::Bitmap> CopyInFormat(const RECT& rect, Gdiplus::Bitmap& from) {
+std::unique_ptr<Gdiplus::Bitmap> CopyInFormat(const RECT& rect, Gdiplus::Bitmap& from,
+                                              std::optional<BYTE> fill = std::nullopt) {
   const int sourceWidth = static_cast<int>(from.GetWidth());
   const int sourceHeight = static_cast<int>(from.GetHeight());
   const CropGeometry geometry(rect, sourceWidth, sourceHeight);
@@ -82,11 +84,11 @@ std::unique_ptr<Gdiplus::Bitmap> CopyInFormat(const RECT& rect, Gdiplus::Bitmap&
   std::unique_ptr<Gdiplus::Bitmap> cropped(new Gdiplus::Bitmap(width, height, kFormat));
   if (cropped->GetLastStatus() != Gdiplus::Ok) throw Image_cl::MakeSysError(kCreateFailed, __LINE__, {});
 
-  BYTE fill = 0;
+  BYTE outside = 0;
   if constexpr (kFormat == Gdiplus::PixelFormat8bppIndexed) {
     PaletteBuffer palette;
     palette.Copy(from, *cropped);
-    fill = palette.FirstTransparentIndex();
+    outside = fill.value_or(palette.FirstTransparentIndex());
   }
   CopyPropertyItems(from, *cropped);
 
@@ -98,7 +100,7 @@ std::unique_ptr<Gdiplus::Bitmap> CopyInFormat(const RECT& rect, Gdiplus::Bitmap&
   if (!origin.Lock(from, Gdiplus::ImageLockModeRead, kFormat, sourceWidth, sourceHeight)) {
     throw Image_cl::MakeSysError(kLockFailed, __LINE__, {});
   }
-  CopyRectangle<kBytesPerPixel>(geometry, origin, target, fill);
+  CopyRectangle<kBytesPerPixel>(geometry, origin, target, outside);
   target.Unlock();
   origin.Unlock();
   return cropped;
@@ -106,10 +108,10 @@ std::unique_ptr<Gdiplus::Bitmap> CopyInFormat(const RECT& rect, Gdiplus::Bitmap&
 
 }  // namespace
 
-std::unique_ptr<Gdiplus::Bitmap> CroppedCopy(const RECT& rect, Gdiplus::Bitmap& from) {
+std::unique_ptr<Gdiplus::Bitmap> CroppedCopy(const RECT& rect, Gdiplus::Bitmap& from, std::optional<BYTE> fill) {
   switch (from.GetPixelFormat()) {
     case Gdiplus::PixelFormat8bppIndexed:
-      return CopyInFormat<Gdiplus::PixelFormat8bppIndexed, 1>(rect, from);
+      return CopyInFormat<Gdiplus::PixelFormat8bppIndexed, 1>(rect, from, fill);
     case Gdiplus::PixelFormat32bppARGB:
       return CopyInFormat<Gdiplus::PixelFormat32bppARGB, 4>(rect, from);
     default:

@@ -21,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace Draw_ns {
@@ -44,6 +45,7 @@ struct Box {
     return Box{std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
                std::min(bottom, other.bottom)};
   }
+  bool operator==(const Box&) const = default;
 };
 
 // Whatever the walk leaves active, the source ends on its first frame again,
@@ -110,6 +112,42 @@ void GiveTransparentEntry(Gdiplus::Bitmap& frame) {
   palette.WriteTo(frame);
 }
 
+// The palette entry of the screen's background colour in the first frame:
+// the first opaque entry of that colour, or one to add after the last.
+struct BackgroundEntry {
+  BYTE index;
+  Gdiplus::ARGB colour;
+  bool added;
+};
+
+// None when the frame has a transparent entry (viewers then start on
+// transparency already), when the file names no background colour, or
+// when all 256 entries are taken.
+std::optional<BackgroundEntry> BackgroundEntryOf(Gdiplus::Bitmap& frame) {
+  if (frame.GetPixelFormat() != Gdiplus::PixelFormat8bppIndexed) return std::nullopt;
+  const std::optional<Gdiplus::ARGB> colour = BackgroundColourOf(frame);
+  if (!colour) return std::nullopt;
+  PaletteBuffer palette;
+  palette.Read(frame);
+  std::optional<BackgroundEntry> found;
+  for (UINT index = palette.Count(); index-- > 0;) {
+    if ((palette.Entry(index) >> 24) == 0) return std::nullopt;
+    if (palette.Entry(index) == *colour) found = BackgroundEntry{static_cast<BYTE>(index), *colour, false};
+  }
+  if (!found && palette.Count() < PaletteBuffer::kMaxEntries) {
+    found = BackgroundEntry{static_cast<BYTE>(palette.Count()), *colour, true};
+  }
+  return found;
+}
+
+// Viewers start an animation on its background colour, unless its first
+// frame has a transparent entry: then on transparency. When the trim gives
+// the first frame a transparent entry it lacked (for the border of a
+// widened screen, or as the pixel a frame cut away becomes), the parts of
+// the old screen inside the rectangle that the first frame does not cover
+// would turn from the background colour to transparent. So the first
+// frame then covers all of the old screen inside the rectangle itself,
+// painted with the background colour where it had no pixels.
 std::unique_ptr<Gdiplus::Bitmap> CropFrame(const RECT& rect, Gdiplus::Bitmap& frame, const FramePlacement& screen,
                                            bool first) {
   const FramePlacement placement =
@@ -118,24 +156,36 @@ std::unique_ptr<Gdiplus::Bitmap> CropFrame(const RECT& rect, Gdiplus::Bitmap& fr
   const Box cut{rect.left, rect.top, rect.right, rect.bottom};
   const Box frameBox{placement.left, placement.top, std::int64_t{placement.left} + frame.GetWidth(),
                      std::int64_t{placement.top} + frame.GetHeight()};
-  const Box shown = frameBox.Within(screenBox).Within(cut);
+  const bool widens = cut.left < 0 || cut.top < 0 || cut.right > screenBox.right || cut.bottom > screenBox.bottom;
+  Box shown = frameBox.Within(screenBox).Within(cut);
+  std::optional<BackgroundEntry> background;
+  if (first && (widens || shown.IsEmpty())) {
+    const Box screenShown = screenBox.Within(cut);
+    if (!screenShown.IsEmpty() && !(shown == screenShown) && (background = BackgroundEntryOf(frame))) {
+      shown = screenShown;
+    }
+  }
 
   FramePlacement moved{0, 0, static_cast<int>(cut.right - cut.left), static_cast<int>(cut.bottom - cut.top)};
   std::unique_ptr<Gdiplus::Bitmap> cropped;
   if (shown.IsEmpty()) {
     cropped = TransparentPixel(frame);
   } else {
-    // Inside the frame and the screen, so every coordinate fits an int.
+    // Inside the screen, so every coordinate fits an int.
     const RECT inFrame{static_cast<LONG>(shown.left - placement.left), static_cast<LONG>(shown.top - placement.top),
                        static_cast<LONG>(shown.right - placement.left),
                        static_cast<LONG>(shown.bottom - placement.top)};
-    cropped = CroppedCopy(inFrame, frame);
+    cropped = CroppedCopy(inFrame, frame, background ? std::optional<BYTE>(background->index) : std::optional<BYTE>());
     moved.left = static_cast<int>(shown.left - cut.left);
     moved.top = static_cast<int>(shown.top - cut.top);
   }
-  if (first && (cut.left < 0 || cut.top < 0 || cut.right > screenBox.right || cut.bottom > screenBox.bottom)) {
-    GiveTransparentEntry(*cropped);
+  if (background && background->added) {
+    PaletteBuffer palette;
+    palette.Read(*cropped);
+    palette.SetEntry(background->index, background->colour);
+    palette.WriteTo(*cropped);
   }
+  if (first && widens) GiveTransparentEntry(*cropped);
   SetPlacement(*cropped, moved);
   return cropped;
 }
