@@ -1,6 +1,6 @@
 #include "FileList.h"
 
-#include "FileDescriptor.h"
+#include "win32/FileDescriptor.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,6 +10,8 @@
 
 namespace vorlane_cli {
 namespace {
+
+using win32_port::FileDescriptor;
 
 constexpr std::string_view kStandardInput = "-";
 

@@ -1,8 +1,8 @@
 // Worker processes for a batch: each file is trimmed in a process forked
 // for it, which sends its result back through a pipe and ends. Only this
 // process prints, so that messages come out whole and in list order.
-#include "FileDescriptor.h"
 #include "FileRunner.h"
+#include "win32/FileDescriptor.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -21,6 +21,8 @@
 
 namespace vorlane_cli {
 namespace {
+
+using win32_port::FileDescriptor;
 
 // Exit statuses of a worker.
 constexpr int kWorkerSent = 0;

@@ -2,8 +2,8 @@
 // checks before it replaces a file that was read.
 #pragma once
 
-#include "gdiplus/FileDescriptor.h"
 #include "gdiplus/GdiplusTypes.h"
+#include "win32/FileDescriptor.h"
 
 #include <sys/stat.h>
 
@@ -11,6 +11,8 @@
 #include <string>
 
 namespace Gdiplus::engine {
+
+using win32_port::FileDescriptor;
 
 // One version of one file. Another file put at the same name has another
 // device or inode; a file rewritten in place has another size or

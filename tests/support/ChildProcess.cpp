@@ -1,6 +1,7 @@
 #include "support/ChildProcess.h"
 
 #include "support/TempDir.h"
+#include "win32/FileDescriptor.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -23,22 +24,7 @@ extern char** environ;
 namespace test_support {
 namespace {
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd = -1) noexcept : fd_(fd) {}
-  FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    return *this;
-  }
-  ~FileDescriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  int Get() const noexcept { return fd_; }
-
- private:
-  int fd_;
-};
+using win32_port::FileDescriptor;
 
 class SpawnActions {
  public:

@@ -1,4 +1,5 @@
-// An open file descriptor, closed when its owner goes away.
+// An open file descriptor, closed when its owner goes away: the one owner
+// of a descriptor for the engine, the command-line tool and the tests.
 #pragma once
 
 #include <unistd.h>
@@ -6,7 +7,7 @@
 #include <cerrno>
 #include <utility>
 
-namespace Gdiplus::engine {
+namespace win32_port {
 
 class FileDescriptor {
  public:
@@ -37,4 +38,4 @@ class FileDescriptor {
   int fd_;
 };
 
-}  // namespace Gdiplus::engine
+}  // namespace win32_port
