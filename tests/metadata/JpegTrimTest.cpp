@@ -1,9 +1,8 @@
 // JPEG files through a whole trim: every tag of a phone photo but its size,
 // thumbnail and second picture; the source's quality and chroma sampling;
 // no CMYK profile on RGB pixels; quality 90 for pixels of another format.
+#include "metadata/FixtureCopies.h"
 #include "metadata/MetadataReaders.h"
-
-#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +14,7 @@ namespace {
 
 using test_support::ReadFileBytes;
 
-class JpegTrimTest : public testing::Test {
- protected:
-  fs::path Copy(const std::string& fixture, const std::string& name = "") {
-    const fs::path copy = temp_ / (name.empty() ? fixture : name);
-    fs::copy_file(Fixture(fixture), copy);
-    return copy;
-  }
-
-  test_support::TempDir temp_;
-};
+class JpegTrimTest : public FixtureCopies {};
 
 bool Contains(const std::vector<unsigned char>& file, const std::string& part) {
   return !part.empty() && std::search(file.begin(), file.end(), part.begin(), part.end()) != file.end();

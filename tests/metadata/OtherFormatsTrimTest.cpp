@@ -1,8 +1,7 @@
 // PNG, GIF and BMP files through a whole trim, and files saved under
 // another format's extension: what each format can hold comes through.
+#include "metadata/FixtureCopies.h"
 #include "metadata/MetadataReaders.h"
-
-#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -13,16 +12,7 @@
 namespace metadata_test {
 namespace {
 
-class TrimMetadataTest : public testing::Test {
- protected:
-  fs::path Copy(const std::string& fixture, const std::string& name = "") {
-    const fs::path copy = temp_ / (name.empty() ? fixture : name);
-    fs::copy_file(Fixture(fixture), copy);
-    return copy;
-  }
-
-  test_support::TempDir temp_;
-};
+class TrimMetadataTest : public FixtureCopies {};
 
 // exiftool's "YYYY:MM:DD HH:MM:SS" of a UTC time.
 std::time_t UtcSeconds(const std::string& text) {
