@@ -3,7 +3,7 @@
 // 8 bits (BMP, PNG), 16-bit 565 BMP pixels to 32-bit colour through the
 // channel tables, and a 32-bit BMP copied row by row as the baseline; and
 // the writer packing 8-bit indices into a 1-bit BMP.
-#include "gdiplus/codecs/Codecs.h"
+#include "gdiplus/codecs/common/Codecs.h"
 
 #include <benchmark/benchmark.h>
 

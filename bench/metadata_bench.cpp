@@ -2,8 +2,8 @@
 // PNG file with N private chunks (safe to copy), each decoded and encoded
 // again with everything kept. The time should grow with N, not with N^2;
 // Google Benchmark's complexity fit shows which.
-#include "gdiplus/codecs/Codecs.h"
-#include "gdiplus/codecs/PngChunks.h"
+#include "gdiplus/codecs/common/Codecs.h"
+#include "gdiplus/codecs/png/PngChunks.h"
 #include "support/SavableBitmap.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 // Fuzz target for the BMP reader: any bytes are either refused or give a
 // bitmap; a bitmap the writer takes must come back pixel for pixel.
-#include "gdiplus/codecs/Codecs.h"
-#include "gdiplus/codecs/IndexedRows.h"
+#include "gdiplus/codecs/common/Codecs.h"
+#include "gdiplus/codecs/common/IndexedRows.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // 8-bit indexed frames (one for a still image, one a frame for an
 // animation), which must survive the writer and the reader pixel for
 // pixel, each frame at its place with its timing and disposal.
-#include "gdiplus/codecs/Codecs.h"
+#include "gdiplus/codecs/common/Codecs.h"
 
 #include <algorithm>
 #include <cstdint>

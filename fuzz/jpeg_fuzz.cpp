@@ -1,7 +1,7 @@
 // Fuzz target of the JPEG decoder. Any input must be refused cleanly or
 // decoded; a decoded image must encode, and its file must decode again to
 // the same size and kind.
-#include "gdiplus/codecs/Codecs.h"
+#include "gdiplus/codecs/common/Codecs.h"
 #include "support/SavableBitmap.h"
 
 #include <cstdint>

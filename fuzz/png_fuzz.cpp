@@ -4,7 +4,7 @@
 //
 // The decoder refuses any chunk whose CRC is wrong, so most raw mutations
 // would stop there; the mutator gives most mutated files valid CRCs again.
-#include "gdiplus/codecs/Codecs.h"
+#include "gdiplus/codecs/common/Codecs.h"
 #include "support/SavableBitmap.h"
 
 #include <array>

@@ -2,7 +2,7 @@
 // engine reads and writes, in the order the encoder list reports them.
 #pragma once
 
-#include "gdiplus/codecs/Codecs.h"
+#include "gdiplus/codecs/common/Codecs.h"
 
 #include <span>
 #include <string_view>

@@ -6,8 +6,8 @@
 
 #include "gdiplus/FileOrigin.h"
 #include "gdiplus/GpBitmap.h"
-#include "gdiplus/codecs/Codecs.h"
-#include "gdiplus/codecs/Refusal.h"
+#include "gdiplus/codecs/common/Codecs.h"
+#include "gdiplus/codecs/common/Refusal.h"
 
 #include <memory>
 #include <optional>

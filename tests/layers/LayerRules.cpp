@@ -18,12 +18,31 @@ struct Layer {
   std::vector<std::string_view> allowed;
 };
 
+// What a codec folder may include: the engine's bitmap, the shared codec
+// pieces and its own folder.
+std::vector<std::string_view> CodecRule(std::string_view ownFolder) {
+  std::vector<std::string_view> allowed = {"win32/",
+                                           "gdiplus/GdiplusTypes.h",
+                                           "gdiplus/GpBitmap.h",
+                                           "gdiplus/PixelMemory.h",
+                                           "gdiplus/PixelRows.h",
+                                           "gdiplus/PropertyItems.h",
+                                           "gdiplus/PropertyTags.h",
+                                           "gdiplus/codecs/common/"};
+  allowed.push_back(ownFolder);
+  return allowed;
+}
+
 const std::vector<Layer>& Layers() {
   static const std::vector<Layer> layers = {
       {"platform/win32", {"win32/"}},
-      {"platform/gdiplus/codecs",
-       {"win32/", "gdiplus/GdiplusTypes.h", "gdiplus/GpBitmap.h", "gdiplus/PixelMemory.h", "gdiplus/PixelRows.h",
-        "gdiplus/PropertyItems.h", "gdiplus/PropertyTags.h", "gdiplus/codecs/"}},
+      // Each format's codec sees the engine's bitmap, the shared pieces and
+      // its own folder, never another format's.
+      {"platform/gdiplus/codecs/common", CodecRule("gdiplus/codecs/common/")},
+      {"platform/gdiplus/codecs/bmp", CodecRule("gdiplus/codecs/bmp/")},
+      {"platform/gdiplus/codecs/gif", CodecRule("gdiplus/codecs/gif/")},
+      {"platform/gdiplus/codecs/jpeg", CodecRule("gdiplus/codecs/jpeg/")},
+      {"platform/gdiplus/codecs/png", CodecRule("gdiplus/codecs/png/")},
       {"platform/gdiplus", {"win32/", "gdiplus/"}},
       {"platform/ui/headless", {"win32/", "ui/*", "ui/headless/"}},
       {"platform/ui/qt", {"win32/", "ui/*", "ui/qt/"}},

@@ -2,7 +2,7 @@
 // one object: a failing assertion cannot leave it fixed for the next case.
 #pragma once
 
-#include "gdiplus/codecs/ParallelTasks.h"
+#include "gdiplus/codecs/common/ParallelTasks.h"
 
 namespace test_support {
 

@@ -5,7 +5,7 @@
 #include "BitmapPixels.h"
 #include "BmpBuilder.h"
 
-#include "gdiplus/codecs/Codecs.h"
+#include "gdiplus/codecs/common/Codecs.h"
 
 #include <gtest/gtest.h>
 

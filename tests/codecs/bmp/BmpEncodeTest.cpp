@@ -2,7 +2,7 @@
 // back gives every pixel again.
 #include "BitmapPixels.h"
 
-#include "gdiplus/codecs/Codecs.h"
+#include "gdiplus/codecs/common/Codecs.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // ImageMagick reads from them. Both widen each channel by repeating its
 // bits. (Its BMP3 variant of these files declares bit fields but stores no
 // masks, so the pixels cannot be read for certain; such files are refused.)
-#include "gdiplus/codecs/Codecs.h"
+#include "gdiplus/codecs/common/Codecs.h"
 #include "support/ShellCommand.h"
 #include "support/TempDir.h"
 

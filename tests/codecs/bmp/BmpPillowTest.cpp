@@ -3,7 +3,7 @@
 // and files we write read back in Pillow as the bitmap they came from.
 #include "BitmapPixels.h"
 
-#include "gdiplus/codecs/Codecs.h"
+#include "gdiplus/codecs/common/Codecs.h"
 #include "support/Pillow.h"
 #include "support/TempDir.h"
 

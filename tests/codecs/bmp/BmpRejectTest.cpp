@@ -2,7 +2,7 @@
 // outside its bytes or decoded in part.
 #include "BmpBuilder.h"
 
-#include "gdiplus/codecs/Codecs.h"
+#include "gdiplus/codecs/common/Codecs.h"
 #include "support/ScopedPixelCap.h"
 
 #include <gtest/gtest.h>

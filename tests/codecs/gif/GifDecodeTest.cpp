@@ -3,7 +3,7 @@
 // with what places and times it; damaged and crafted files are refused.
 #include "GifBuilder.h"
 
-#include "gdiplus/codecs/Codecs.h"
+#include "gdiplus/codecs/common/Codecs.h"
 #include "support/ScopedPixelCap.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // come back each at its place, with its timing, disposal and palette.
 #include "GifBuilder.h"
 
-#include "gdiplus/codecs/Codecs.h"
+#include "gdiplus/codecs/common/Codecs.h"
 
 #include <gtest/gtest.h>
 

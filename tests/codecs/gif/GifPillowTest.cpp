@@ -1,7 +1,7 @@
 // Cross-checks with an independent codec (Pillow, run as a separate
 // process): GIFs Pillow writes decode to the pixels Pillow reads from them,
 // and GIFs we write read back in Pillow as the bitmap they came from.
-#include "gdiplus/codecs/Codecs.h"
+#include "gdiplus/codecs/common/Codecs.h"
 #include "support/Pillow.h"
 #include "support/TempDir.h"
 

@@ -4,7 +4,7 @@
 // their reason and leave the caller's bitmap alone; warnings that lose no
 // pixel are not refusals.
 #include "codecs/jpeg/JpegTestSupport.h"
-#include "gdiplus/codecs/Codecs.h"
+#include "gdiplus/codecs/common/Codecs.h"
 #include "support/ScopedPixelCap.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The JPEG writer: what each bitmap becomes, close colours after a round
 // trip through our decoder, the quality setting, and refused formats.
 #include "codecs/jpeg/JpegTestSupport.h"
-#include "gdiplus/codecs/Codecs.h"
+#include "gdiplus/codecs/common/Codecs.h"
 #include "support/SavableBitmap.h"
 
 #include <gtest/gtest.h>

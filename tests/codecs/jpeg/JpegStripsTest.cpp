@@ -5,8 +5,8 @@
 // optimised encoding. The optimal tables must hold to the format's limits
 // for any counts.
 #include "codecs/jpeg/JpegTestSupport.h"
-#include "gdiplus/codecs/Codecs.h"
-#include "gdiplus/codecs/JpegHuffman.h"
+#include "gdiplus/codecs/common/Codecs.h"
+#include "gdiplus/codecs/jpeg/JpegHuffman.h"
 #include "support/ScopedCodecThreads.h"
 
 #include <gtest/gtest.h>

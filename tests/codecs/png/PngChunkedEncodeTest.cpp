@@ -5,8 +5,8 @@
 // itself must keep any libdeflate stream whole and refuse what is no
 // complete stream.
 #include "codecs/png/PngTestSupport.h"
-#include "gdiplus/codecs/Codecs.h"
-#include "gdiplus/codecs/DeflateJoin.h"
+#include "gdiplus/codecs/common/Codecs.h"
+#include "gdiplus/codecs/png/DeflateJoin.h"
 #include "support/ScopedCodecThreads.h"
 
 #include <gtest/gtest.h>

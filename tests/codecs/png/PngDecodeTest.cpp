@@ -5,9 +5,9 @@
 // image data are judged alike by both readers of it; what decodes is
 // consistent.
 #include "codecs/png/PngTestSupport.h"
-#include "gdiplus/codecs/Codecs.h"
-#include "gdiplus/codecs/PngChunks.h"
-#include "gdiplus/codecs/PngUnfilter.h"
+#include "gdiplus/codecs/common/Codecs.h"
+#include "gdiplus/codecs/png/PngChunks.h"
+#include "gdiplus/codecs/png/PngUnfilter.h"
 #include "support/ScopedPixelCap.h"
 
 #include <gtest/gtest.h>

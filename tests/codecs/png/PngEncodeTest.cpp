@@ -2,8 +2,8 @@
 // accepts every file and libpng decodes it to the same pixels, the
 // adaptive row filter, and the formats it refuses.
 #include "codecs/png/PngTestSupport.h"
-#include "gdiplus/codecs/Codecs.h"
-#include "gdiplus/codecs/PngFilter.h"
+#include "gdiplus/codecs/common/Codecs.h"
+#include "gdiplus/codecs/png/PngFilter.h"
 
 #include <gtest/gtest.h>
 

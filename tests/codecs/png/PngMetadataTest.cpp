@@ -3,8 +3,8 @@
 // writer makes. The reader keeps what libpng would, the writer only what
 // the new file's kind allows, and pngcheck accepts every file written.
 #include "codecs/png/PngTestSupport.h"
-#include "gdiplus/codecs/Codecs.h"
-#include "gdiplus/codecs/PngChunks.h"
+#include "gdiplus/codecs/common/Codecs.h"
+#include "gdiplus/codecs/png/PngChunks.h"
 #include "support/SavableBitmap.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // refused when it is one of the deliberately broken files (x*.png). Every
 // file the tool can save survives our encoder and decoder unchanged.
 #include "codecs/png/PngTestSupport.h"
-#include "gdiplus/codecs/Codecs.h"
+#include "gdiplus/codecs/common/Codecs.h"
 
 #include <gtest/gtest.h>
 

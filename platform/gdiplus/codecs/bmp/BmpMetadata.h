@@ -1,0 +1,14 @@
+// What a BMP file holds beside its pixels, as property items: its density
+// and the ICC profile a V5 header embeds.
+#pragma once
+
+#include "gdiplus/PropertyItems.h"
+#include "gdiplus/codecs/bmp/BmpHeader.h"
+
+namespace Gdiplus::codecs::bmp {
+
+// A profile that lies outside the file, or is of another colour space than
+// RGB, is not kept.
+void ReadBmpMetadata(FileBytes file, const BmpInfo& info, PropertyItems& items);
+
+}  // namespace Gdiplus::codecs::bmp

@@ -1,0 +1,91 @@
+// The engine's file codecs, one per format. Each turns the bytes of a whole
+// file into a bitmap of the engine and a bitmap back into file bytes.
+//
+// Decoders never trust the file: sizes are checked against the engine's
+// limits before pixel memory exists, and a file that cannot be read whole
+// (truncated or corrupt) is refused instead of giving a partial image; every
+// refusal names its reason. Encoders
+// take an 8-bit indexed or a 32-bit ARGB bitmap (what the imaging module
+// saves) and answer other formats with a status.
+//
+// GIF holds animations: its decoder gives every frame, and its writer takes
+// several frames one after another.
+#pragma once
+
+#include "gdiplus/GpBitmap.h"
+#include "gdiplus/codecs/common/Refusal.h"
+
+#include <functional>
+#include <memory>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace Gdiplus::codecs {
+
+using FileBytes = std::span<const BYTE>;
+
+// A file as the engine gives it to a decoder: its bytes, and a way to give
+// their memory back as soon as the decoder has read all it needs of them,
+// before it writes the pixels, so that the file and the bitmap are not
+// held at once.
+class FileInput {
+ public:
+  explicit FileInput(FileBytes bytes, std::function<void()> release = {})
+      : bytes_(bytes), release_(std::move(release)) {}
+
+  FileBytes Bytes() const { return bytes_; }
+  // The bytes must not be read afterwards; Bytes() is then empty.
+  void Release() {
+    bytes_ = {};
+    if (release_) std::exchange(release_, {})();
+  }
+
+ private:
+  FileBytes bytes_;
+  std::function<void()> release_;
+};
+
+// The frames of a file, in order: one for a still image, whose bitmap is
+// its whole picture; for an animation each frame as the file stores it,
+// placed on the screen by its property items (PropertyTags.h).
+using DecodedFrames = std::vector<std::unique_ptr<GpBitmap>>;
+
+// Signature tests on the first bytes of a file.
+bool IsBmp(FileBytes head);
+bool IsPng(FileBytes head);
+bool IsJpeg(FileBytes head);
+bool IsGif(FileBytes head);
+
+// Refusal::None and out set, or why the file is refused; out untouched on refusal.
+Refusal DecodeBmp(FileBytes file, std::unique_ptr<GpBitmap>& out);
+Refusal DecodePng(FileBytes file, std::unique_ptr<GpBitmap>& out);
+Refusal DecodeJpeg(FileBytes file, std::unique_ptr<GpBitmap>& out);
+// The same, giving the file's memory back early where they can: a
+// progressive JPEG once every scan is read, a PNG whose image data is
+// copied together from several chunks.
+Refusal DecodePng(FileInput& file, std::unique_ptr<GpBitmap>& out);
+Refusal DecodeJpeg(FileInput& file, std::unique_ptr<GpBitmap>& out);
+Refusal DecodeGif(FileBytes file, DecodedFrames& out);
+
+// Ok and the whole file in out, or a failure status.
+Status EncodeBmp(const GpBitmap& bitmap, std::vector<BYTE>& out);
+Status EncodePng(const GpBitmap& bitmap, std::vector<BYTE>& out);
+Status EncodeJpeg(const GpBitmap& bitmap, std::vector<BYTE>& out);
+Status EncodeGif(const GpBitmap& bitmap, std::vector<BYTE>& out);
+
+// A file of several frames, written as they come: each Add encodes one
+// more frame, and Finish gives the whole file. After a failure nothing more
+// is written.
+class FrameWriter {
+ public:
+  virtual ~FrameWriter() = default;
+  virtual Status Add(const GpBitmap& frame) = 0;
+  virtual Status Finish(std::vector<BYTE>& out) = 0;
+};
+
+// Ok and out, a writer that holds first as its first frame; first gives
+// the file-wide parts (screen, global palette, loop count, extensions).
+Status StartGifFrames(const GpBitmap& first, std::unique_ptr<FrameWriter>& out);
+
+}  // namespace Gdiplus::codecs

@@ -1,0 +1,107 @@
+#include "gdiplus/codecs/gif/GifMetadata.h"
+
+#include "gdiplus/codecs/common/ByteReader.h"
+#include "gdiplus/codecs/common/MetadataValues.h"
+
+#include <algorithm>
+
+namespace Gdiplus::codecs::gif {
+namespace {
+
+constexpr std::size_t kMaxSubBlock = 255;
+
+// The sub-blocks of a chain, one at a time, up to its terminator or to the
+// first that runs past the end.
+class SubBlockReader {
+ public:
+  explicit SubBlockReader(FileBytes chain) : reader_(chain) {}
+
+  bool Next(FileBytes& block) {
+    const auto size = reader_.U8();
+    const auto data = size && *size != 0 ? reader_.Take(*size) : std::nullopt;
+    if (!data) return false;
+    block = *data;
+    return true;
+  }
+
+ private:
+  ByteReader reader_;
+};
+
+bool PutComment(GifFileType* file, FileBytes text) {
+  if (EGifPutExtensionLeader(file, COMMENT_EXT_FUNC_CODE) != GIF_OK) return false;
+  while (!text.empty()) {
+    const FileBytes part = text.first(std::min(text.size(), kMaxSubBlock));
+    if (EGifPutExtensionBlock(file, static_cast<int>(part.size()), part.data()) != GIF_OK) return false;
+    text = text.subspan(part.size());
+  }
+  return EGifPutExtensionTrailer(file) == GIF_OK;
+}
+
+// The looping extension that browsers read: NETSCAPE2.0, sub-block 1.
+bool PutLoopCount(GifFileType* file, std::uint16_t loopCount) {
+  static constexpr BYTE kIdentifier[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+  const BYTE loop[] = {1, static_cast<BYTE>(loopCount & 0xFF), static_cast<BYTE>(loopCount >> 8)};
+  return EGifPutExtensionLeader(file, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+         EGifPutExtensionBlock(file, sizeof kIdentifier, kIdentifier) == GIF_OK &&
+         EGifPutExtensionBlock(file, sizeof loop, loop) == GIF_OK && EGifPutExtensionTrailer(file) == GIF_OK;
+}
+
+bool PutApplication(GifFileType* file, FileBytes chain) {
+  if (EGifPutExtensionLeader(file, APPLICATION_EXT_FUNC_CODE) != GIF_OK) return false;
+  SubBlockReader blocks(chain);
+  for (FileBytes block; blocks.Next(block);) {
+    if (EGifPutExtensionBlock(file, static_cast<int>(block.size()), block.data()) != GIF_OK) return false;
+  }
+  return EGifPutExtensionTrailer(file) == GIF_OK;
+}
+
+}  // namespace
+
+void ReadGifMetadata(FileBytes file, const GifLayout& layout, PropertyItems& items) {
+  std::vector<BYTE> comments;
+  std::vector<BYTE> applications;
+  for (const KeptExtension& extension : layout.extensions) {
+    const FileBytes chain = file.subspan(extension.offset, extension.size);  // the layout placed it inside the file
+    if (extension.label == kCommentLabel) {
+      std::vector<BYTE> text;
+      SubBlockReader blocks(chain);
+      for (FileBytes block; blocks.Next(block);) text.insert(text.end(), block.begin(), block.end());
+      if (!text.empty()) AppendListEntry(comments, {text});
+    } else {
+      const BYTE place = extension.afterImage ? 1 : 0;
+      AppendListEntry(applications, {FileBytes(&place, 1), chain});
+    }
+  }
+  if (!comments.empty()) items.Set(PropertyTagComments, PropertyTagTypeUndefined, comments);
+  if (!applications.empty()) items.Set(PropertyTagGifApplicationExtensions, PropertyTagTypeUndefined, applications);
+  if (layout.loopCount) {
+    const std::uint16_t loopCount[] = {*layout.loopCount};
+    SetShorts(items, PropertyTagLoopCount, loopCount);
+  }
+}
+
+bool HasGifExtensions(const PropertyItems& items) {
+  std::span<const BYTE> entry;
+  return ShortOf(items, PropertyTagLoopCount).has_value() ||
+         ListReader(BytesOf(items, PropertyTagComments)).Next(entry) ||
+         ListReader(BytesOf(items, PropertyTagGifApplicationExtensions)).Next(entry);
+}
+
+bool PutGifExtensions(GifFileType* file, const PropertyItems& items, bool afterImage) {
+  const auto loopCount = ShortOf(items, PropertyTagLoopCount);
+  if (!afterImage && loopCount && !PutLoopCount(file, *loopCount)) return false;
+  ListReader applications(BytesOf(items, PropertyTagGifApplicationExtensions));
+  for (FileBytes entry; applications.Next(entry);) {
+    if (entry.empty() || (entry[0] == 1) != afterImage) continue;
+    if (!PutApplication(file, entry.subspan(1))) return false;
+  }
+  if (afterImage) return true;
+  ListReader comments(BytesOf(items, PropertyTagComments));
+  for (FileBytes comment; comments.Next(comment);) {
+    if (!comment.empty() && !PutComment(file, comment)) return false;
+  }
+  return true;
+}
+
+}  // namespace Gdiplus::codecs::gif

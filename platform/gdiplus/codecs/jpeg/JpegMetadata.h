@@ -1,0 +1,61 @@
+// What a JPEG file holds beside its pixels, as property items, and back:
+// JFIF density, EXIF, XMP (with its extension), the ICC profile, Photoshop
+// resources (IPTC), comments, and the quantisation tables and sampling
+// factors that make the file's quality. Multi-picture data (MPF) points at
+// byte offsets of the old file and is not kept.
+//
+// The libjpeg calls follow JpegErrors.h: the functions that call libjpeg
+// own no objects with destructors; what needs memory of its own (the
+// updated EXIF block) is planned beforehand.
+#pragma once
+
+#include "gdiplus/GpBitmap.h"
+#include "gdiplus/codecs/common/Codecs.h"
+
+#include <jpeglib.h>
+
+#include <array>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace Gdiplus::codecs {
+
+// After jpeg_start_decompress: the items of the file's segments before its
+// first scan (read from file, in one pass), of its JFIF density, tables and
+// sampling (as libjpeg read them). colour tells whether the picture decoded
+// to RGB, else to gray; a profile of another colour space (CMYK, when the
+// inks were converted) no longer describes the pixels and is not kept.
+// Calls no libjpeg function; throws std::bad_alloc when memory runs out.
+void ReadJpegMetadata(FileBytes file, const jpeg_decompress_struct& cinfo, bool colour, PropertyItems& items);
+
+// What the encoder writes beside the pixels, planned from the bitmap's
+// items before libjpeg runs; the segments that go as they are are read
+// from the items as they are written.
+struct JpegWritePlan {
+  const PropertyItems* items = nullptr;
+  bool writeJfif = true;
+  UINT8 densityUnit = 0;
+  UINT16 xDensity = 1;
+  UINT16 yDensity = 1;
+  // The source's quantisation tables, luminance and chrominance; else the
+  // encoder's default quality.
+  std::optional<std::array<unsigned int, 64>> luminance;
+  std::optional<std::array<unsigned int, 64>> chrominance;
+  // Horizontal and vertical factors of the three colour components, when
+  // the source had a layout libjpeg can write.
+  std::optional<std::array<int, 6>> sampling;
+  std::vector<BYTE> exif;         // the updated block, when it fits a segment
+  std::span<const BYTE> profile;  // when it is of the written colour space
+};
+
+// Throws std::bad_alloc when memory runs out.
+JpegWritePlan PlanJpegMetadata(const GpBitmap& bitmap, bool colour);
+
+// After jpeg_set_defaults: density, tables and sampling. May jump.
+void ApplyJpegPlan(jpeg_compress_struct& cinfo, const JpegWritePlan& plan, int defaultQuality);
+// After jpeg_start_compress: the segments, in the order readers look for
+// them. May jump.
+void WriteJpegMarkers(jpeg_compress_struct& cinfo, const JpegWritePlan& plan);
+
+}  // namespace Gdiplus::codecs

@@ -1,0 +1,248 @@
+#include "gdiplus/codecs/png/PngImageData.h"
+
+#include "gdiplus/codecs/common/ByteReader.h"
+#include "gdiplus/codecs/common/IndexedRows.h"
+#include "gdiplus/codecs/png/PngUnfilter.h"
+
+#include <libdeflate.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace Gdiplus::codecs {
+namespace {
+
+using ChunkType = std::array<BYTE, 4>;
+
+constexpr ChunkType kImageData{'I', 'D', 'A', 'T'};
+constexpr ChunkType kImageEnd{'I', 'E', 'N', 'D'};
+constexpr ChunkType kImageHeader{'I', 'H', 'D', 'R'};
+constexpr ChunkType kTransparency{'t', 'R', 'N', 'S'};
+constexpr ChunkType kAnimationControl{'a', 'c', 'T', 'L'};
+
+// The longest chunk PNG allows.
+constexpr std::uint32_t kLongestChunk = 0x7FFFFFFF;
+
+struct PngChunk {
+  ChunkType type{};
+  FileBytes data;
+  std::uint32_t crc = 0;
+  std::size_t next = 0;  // where the chunk after it starts
+};
+
+bool IsLetter(BYTE b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
+
+// A critical chunk's name starts with a capital letter.
+bool IsCritical(const ChunkType& type) { return (type[0] & 0x20) == 0; }
+
+// The chunk whose header starts at at. As libpng does, its name and its
+// length are judged before its data is looked for: CorruptData for a name
+// of other than letters or a length beyond PNG's, TruncatedData when the
+// file ends inside the chunk.
+Refusal ReadChunk(FileBytes file, std::size_t at, PngChunk& chunk) {
+  ByteReader reader(file, at);
+  const auto length = reader.U32BE();
+  const auto type = reader.Take(4);
+  if (!length || !type) return Refusal::TruncatedData;
+  std::copy(type->begin(), type->end(), chunk.type.begin());
+  if (!std::all_of(chunk.type.begin(), chunk.type.end(), IsLetter)) return Refusal::CorruptData;
+  if (*length > kLongestChunk) return Refusal::CorruptData;
+  const auto data = reader.Take(*length);
+  const auto crc = reader.U32BE();
+  if (!data || !crc) return Refusal::TruncatedData;
+  chunk.data = *data;
+  chunk.crc = *crc;
+  chunk.next = reader.Position();
+  return Refusal::None;
+}
+
+bool CrcHolds(const PngChunk& chunk) {
+  const std::uint32_t crc = libdeflate_crc32(0, chunk.type.data(), chunk.type.size());
+  return libdeflate_crc32(crc, chunk.data.data(), chunk.data.size()) == chunk.crc;
+}
+
+// The data of the run of IDAT chunks whose first header starts at at;
+// next becomes the start of the chunk after them.
+Refusal GatherImageData(FileBytes file, std::size_t at, std::vector<FileBytes>& pieces, std::size_t& next) {
+  for (;;) {
+    PngChunk chunk;
+    if (const Refusal refusal = ReadChunk(file, at, chunk); refusal != Refusal::None) return refusal;
+    if (chunk.type != kImageData) break;
+    if (!CrcHolds(chunk)) return Refusal::CorruptData;
+    pieces.push_back(chunk.data);
+    at = chunk.next;
+  }
+  next = at;
+  return Refusal::None;
+}
+
+struct DecompressorFree {
+  void operator()(libdeflate_decompressor* decompressor) const noexcept { libdeflate_free_decompressor(decompressor); }
+};
+
+// The zlib stream, which must inflate to exactly size bytes and end where
+// an IDAT chunk ends: as libpng does, IDAT chunks after the one where the
+// stream ended are passed over.
+Refusal Inflate(FileBytes stream, const std::vector<std::size_t>& chunkEnds, BYTE* out, std::size_t size) {
+  const std::unique_ptr<libdeflate_decompressor, DecompressorFree> decompressor(libdeflate_alloc_decompressor());
+  if (!decompressor) return Refusal::OutOfMemory;
+  std::size_t read = 0;
+  std::size_t written = 0;
+  const libdeflate_result result =
+      libdeflate_zlib_decompress_ex(decompressor.get(), stream.data(), stream.size(), out, size, &read, &written);
+  // Too much data, too little, a broken stream or checksum, and bytes after
+  // the stream's end in its last chunk are all corrupt image data.
+  if (result != LIBDEFLATE_SUCCESS || written != size) return Refusal::CorruptData;
+  if (std::find(chunkEnds.begin(), chunkEnds.end(), read) == chunkEnds.end()) return Refusal::CorruptData;
+  return Refusal::None;
+}
+
+// One unfiltered row of samples into the bitmap's row.
+void StoreRow(const BYTE* samples, const PngImageLayout& layout, BYTE* row) {
+  const std::size_t width = layout.width;
+  switch (layout.kind) {
+    case PngRowKind::Indices:
+      if (layout.depth == 8) {
+        std::memcpy(row, samples, width);
+      } else {
+        UnpackIndexRow(samples, width, layout.depth, row);
+      }
+      return;
+    case PngRowKind::Rgb:
+      for (std::size_t x = 0; x < width; ++x, samples += 3, row += 4) {
+        row[0] = samples[2];
+        row[1] = samples[1];
+        row[2] = samples[0];
+        row[3] = 255;
+      }
+      return;
+    case PngRowKind::Rgba:
+      for (std::size_t x = 0; x < width; ++x, samples += 4, row += 4) {
+        row[0] = samples[2];
+        row[1] = samples[1];
+        row[2] = samples[0];
+        row[3] = samples[3];
+      }
+      return;
+    case PngRowKind::GrayAlpha:
+      for (std::size_t x = 0; x < width; ++x, samples += 2, row += 4) {
+        row[0] = row[1] = row[2] = samples[0];
+        row[3] = samples[1];
+      }
+      return;
+  }
+}
+
+// Every row, top to bottom. Each row is unfiltered into a buffer of its
+// own before it is stored, so the image data may lie in the bitmap's own
+// memory, at its end: a stored row never reaches the data of the rows
+// after it (PixelBytesForImageData).
+Refusal UnfilterRows(const BYTE* scanlines, const PngImageLayout& layout, GpBitmap& bitmap) {
+  const std::size_t rowBytes = layout.RowBytes();
+  std::vector<BYTE> rows(2 * rowBytes, 0);
+  BYTE* prior = rows.data();  // zeros above the first row
+  BYTE* current = prior + rowBytes;
+  for (std::size_t y = 0; y < layout.height; ++y) {
+    const BYTE* line = scanlines + y * (rowBytes + 1);
+    if (!UnfilterRow(line[0], line + 1, prior, current, rowBytes, layout.FilterStep())) return Refusal::CorruptData;
+    StoreRow(current, layout, bitmap.Row(static_cast<INT>(y)));
+    std::swap(prior, current);
+  }
+  return Refusal::None;
+}
+
+// The chunks after the image data up to IEND, judged as libpng judges them
+// when it reads to the end without keeping them: IEND must be empty and
+// whole, IHDR is refused, a damaged critical chunk is refused, and so are a
+// damaged tRNS and acTL, which libpng reads even there; every other chunk
+// is skipped (another IDAT among them, whose data no longer counts).
+Refusal CheckChunksToTheEnd(FileBytes file, std::size_t at) {
+  for (;;) {
+    PngChunk chunk;
+    if (const Refusal refusal = ReadChunk(file, at, chunk); refusal != Refusal::None) return refusal;
+    if (chunk.type == kImageEnd) return CrcHolds(chunk) && chunk.data.empty() ? Refusal::None : Refusal::CorruptData;
+    if (chunk.type == kImageHeader) return Refusal::CorruptData;
+    const bool checked = IsCritical(chunk.type) || chunk.type == kTransparency || chunk.type == kAnimationControl;
+    if (checked && !CrcHolds(chunk)) return Refusal::CorruptData;
+    at = chunk.next;
+  }
+}
+
+}  // namespace
+
+std::size_t PngImageLayout::Channels() const {
+  switch (kind) {
+    case PngRowKind::Indices:
+      return 1;
+    case PngRowKind::Rgb:
+      return 3;
+    case PngRowKind::Rgba:
+      return 4;
+    case PngRowKind::GrayAlpha:
+      return 2;
+  }
+  return 1;
+}
+
+std::size_t PngImageLayout::RowBytes() const { return (width * Channels() * depth + 7) / 8; }
+
+std::size_t PngImageLayout::FilterStep() const { return std::max<std::size_t>(1, Channels() * depth / 8); }
+
+std::size_t PngImageLayout::ScanlineBytes() const { return height * (RowBytes() + 1); }
+
+std::size_t PixelBytesForImageData(const PngImageLayout& layout) {
+  if (layout.kind == PngRowKind::Indices) return 0;
+  return std::max(layout.width * 4 * layout.height, layout.ScanlineBytes());
+}
+
+Refusal PngImageData::Gather(FileBytes file, std::size_t dataAt) {
+  if (dataAt < 8) return Refusal::CorruptData;
+  std::vector<FileBytes> pieces;
+  std::size_t after = 0;
+  if (const Refusal refusal = GatherImageData(file, dataAt - 8, pieces, after); refusal != Refusal::None) {
+    return refusal;
+  }
+  if (pieces.empty()) return Refusal::CorruptData;
+  if (const Refusal refusal = CheckChunksToTheEnd(file, after); refusal != Refusal::None) return refusal;
+  std::size_t end = 0;
+  for (const FileBytes piece : pieces) chunkEnds_.push_back(end += piece.size());
+  if (pieces.size() == 1) {
+    stream_ = pieces.front();
+    return Refusal::None;
+  }
+  std::size_t total = 0;
+  for (const FileBytes piece : pieces) total += piece.size();
+  joined_ = AllocatePixelMemory(total, PixelFill::Overwritten);
+  if (!joined_) return Refusal::OutOfMemory;
+  std::size_t at = 0;
+  for (const FileBytes piece : pieces) {
+    std::memcpy(joined_.get() + at, piece.data(), piece.size());
+    at += piece.size();
+  }
+  stream_ = FileBytes(joined_.get(), total);
+  return Refusal::None;
+}
+
+Refusal PngImageData::Read(const PngImageLayout& layout, GpBitmap& bitmap) const {
+  // Truecolour data goes to the end of the bitmap's memory; indices have
+  // rows of one byte a pixel and a buffer of their own.
+  const std::size_t scanlineBytes = layout.ScanlineBytes();
+  PixelMemory indices;
+  BYTE* scanlines = nullptr;
+  if (layout.kind == PngRowKind::Indices) {
+    indices = AllocatePixelMemory(scanlineBytes, PixelFill::Overwritten);
+    if (!indices) return Refusal::OutOfMemory;
+    scanlines = indices.get();
+  } else {
+    if (bitmap.PixelBytes() < PixelBytesForImageData(layout)) return Refusal::OutOfMemory;
+    scanlines = bitmap.Pixels() + bitmap.PixelBytes() - scanlineBytes;
+  }
+  if (const Refusal refusal = Inflate(stream_, chunkEnds_, scanlines, scanlineBytes); refusal != Refusal::None)
+    return refusal;
+  return UnfilterRows(scanlines, layout, bitmap);
+}
+
+}  // namespace Gdiplus::codecs
