@@ -7,7 +7,7 @@
 #include "app/Resources.h"
 #include "app/Version.h"
 #include "ui/WindowBackend.h"
-#include "win32/PathText.h"
+#include "posix/PathText.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -78,7 +78,7 @@ int main(int argc, char* argv[]) {
     case Action::ShowVersion: {
       Base_ns::String_cl version(u"Vorlane ");
       version.Append(kVorlaneVersionText);
-      Print(stdout, win32_port::WideToPathBytes(version.View()) + "\n");
+      Print(stdout, posix::WideToPathBytes(version.View()) + "\n");
       return kExitDone;
     }
     case Action::RefuseOption:

@@ -1,6 +1,6 @@
 #include "app/QuenbyCommandLineInfo.h"
 
-#include "win32/PathText.h"
+#include "posix/PathText.h"
 
 #include <filesystem>
 #include <system_error>
@@ -10,8 +10,8 @@ namespace {
 // The name itself when the current folder cannot be read.
 std::u16string FullPath(std::u16string_view name) {
   std::error_code error;
-  const std::filesystem::path full = std::filesystem::absolute(win32_port::WideToPathBytes(name), error);
-  return error ? std::u16string(name) : win32_port::PathBytesToWide(full.native());
+  const std::filesystem::path full = std::filesystem::absolute(posix::WideToPathBytes(name), error);
+  return error ? std::u16string(name) : posix::PathBytesToWide(full.native());
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "app/QuenbyDlg.h"
 
 #include "SystemInfo/DragInfo.h"
-#include "app/PathParts.h"
-#include "app/TrimImages.h"
+#include "app/trim/PathParts.h"
+#include "app/trim/TrimImages.h"
 #include "app/Version.h"
 #include "win32/Shell32.h"
 

@@ -7,7 +7,7 @@
 // set VORLANE_BENCH_JPEG or VORLANE_BENCH_PNG to a file of your own to trim
 // that instead (it is copied, never written).
 #include "Draw/Image.h"
-#include "win32/PathText.h"
+#include "posix/PathText.h"
 
 #include <benchmark/benchmark.h>
 
@@ -140,7 +140,7 @@ class BenchFolder {
 };
 
 Base_ns::String_cl PathText(const fs::path& path) {
-  return Base_ns::String_cl(win32_port::PathBytesToWide(path.native()));
+  return Base_ns::String_cl(posix::PathBytesToWide(path.native()));
 }
 
 // The file to trim: the user's, or the synthetic picture saved once.

@@ -2,7 +2,7 @@
 // time, with its messages, its summary and its exit status.
 #pragma once
 
-#include "app/TrimImages.h"
+#include "app/trim/TrimImages.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "FileList.h"
 
-#include "win32/FileDescriptor.h"
+#include "posix/FileDescriptor.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 namespace vorlane_cli {
 namespace {
 
-using win32_port::FileDescriptor;
+using posix::FileDescriptor;
 
 constexpr std::string_view kStandardInput = "-";
 

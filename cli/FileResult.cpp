@@ -2,14 +2,14 @@
 
 #include "Base/Error.h"
 #include "gdiplus/LastRefusal.h"
-#include "win32/PathText.h"
+#include "posix/PathText.h"
 
 #include <exception>
 
 namespace vorlane_cli {
 namespace {
 
-std::string Utf8(const Base_ns::String_cl& text) { return win32_port::WideToPathBytes(text.View()); }
+std::string Utf8(const Base_ns::String_cl& text) { return posix::WideToPathBytes(text.View()); }
 
 // The error's own text, then the decoder's reason for refusing the file when
 // there is one: "Unexpected image file format. (16-bit samples are not
@@ -76,7 +76,7 @@ class ResultReader {
 
 FileResult ProcessFile(std::string_view path, const TrimMargins& margins, bool dryRun) {
   try {
-    const Base_ns::String_cl widePath(win32_port::PathBytesToWide(path));
+    const Base_ns::String_cl widePath(posix::PathBytesToWide(path));
     FileResult result;
     result.kind = FileResult::Kind::Done;
     result.sizes = dryRun ? CheckImageFile(widePath, margins) : TrimImageFile(widePath, margins);

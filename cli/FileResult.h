@@ -2,7 +2,7 @@
 // hand to the process that reports it.
 #pragma once
 
-#include "app/TrimImages.h"
+#include "app/trim/TrimImages.h"
 
 #include <cstdint>
 #include <optional>

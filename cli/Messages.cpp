@@ -2,7 +2,7 @@
 
 #include "Base/ErrorLog.h"
 #include "TerminalText.h"
-#include "win32/PathText.h"
+#include "posix/PathText.h"
 
 namespace vorlane_cli {
 namespace {
@@ -20,10 +20,10 @@ std::string OneLine(std::string text) {
 }
 
 std::string SystemErrorText(const FileResult& failure) {
-  const Base_ns::String_cl description(win32_port::PathBytesToWide(failure.description));
+  const Base_ns::String_cl description(posix::PathBytesToWide(failure.description));
   const Base_ns::String_cl log = Base_ns::AppendErrorLogRecord(description);
   if (log.IsEmpty()) return OneLine(failure.description);
-  return failure.message + " (details in " + win32_port::WideToPathBytes(log.View()) + ")";
+  return failure.message + " (details in " + posix::WideToPathBytes(log.View()) + ")";
 }
 
 }  // namespace

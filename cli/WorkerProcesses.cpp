@@ -2,7 +2,7 @@
 // for it, which sends its result back through a pipe and ends. Only this
 // process prints, so that messages come out whole and in list order.
 #include "FileRunner.h"
-#include "win32/FileDescriptor.h"
+#include "posix/FileDescriptor.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -22,7 +22,7 @@
 namespace vorlane_cli {
 namespace {
 
-using win32_port::FileDescriptor;
+using posix::FileDescriptor;
 
 // Exit statuses of a worker.
 constexpr int kWorkerSent = 0;

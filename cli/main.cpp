@@ -7,9 +7,9 @@
 #include "TrimArguments.h"
 
 #include "Base/String.h"
-#include "app/PathParts.h"
+#include "app/trim/PathParts.h"
 #include "app/Version.h"
-#include "win32/PathText.h"
+#include "posix/PathText.h"
 
 #include <cstdio>
 #include <exception>
@@ -31,7 +31,7 @@ using vorlane_cli::ProgramMessage;
 std::vector<std::string> SelectImages(const std::vector<std::string>& names) {
   std::vector<std::string> selection;
   for (const std::string& name : names) {
-    if (IsImagePath(Base_ns::String_cl(win32_port::PathBytesToWide(name)))) {
+    if (IsImagePath(Base_ns::String_cl(posix::PathBytesToWide(name)))) {
       selection.push_back(name);
     } else {
       Print(stderr, vorlane_cli::FileMessage(name, "skipped, not a .bmp, .gif, .png or .jpg file"));
@@ -89,7 +89,7 @@ int Run(const std::vector<std::string>& commandLine) {
     case vorlane_cli::TrimArguments::Action::ShowVersion: {
       Base_ns::String_cl version(u"Vorlane ");
       version.Append(kVorlaneVersionText);
-      Print(stdout, win32_port::WideToPathBytes(version.View()) + "\n");
+      Print(stdout, posix::WideToPathBytes(version.View()) + "\n");
       return kExitTrimmed;
     }
     case vorlane_cli::TrimArguments::Action::Trim:

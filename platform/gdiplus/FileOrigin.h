@@ -3,7 +3,7 @@
 #pragma once
 
 #include "gdiplus/GdiplusTypes.h"
-#include "win32/FileDescriptor.h"
+#include "posix/FileDescriptor.h"
 
 #include <sys/stat.h>
 
@@ -12,7 +12,7 @@
 
 namespace Gdiplus::engine {
 
-using win32_port::FileDescriptor;
+using posix::FileDescriptor;
 
 // One version of one file. Another file put at the same name has another
 // device or inode; a file rewritten in place has another size or

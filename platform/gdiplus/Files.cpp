@@ -10,7 +10,7 @@
 #include "gdiplus/FileRead.h"
 #include "gdiplus/GdiplusFlat.h"
 #include "gdiplus/SafeFile.h"
-#include "win32/PathText.h"
+#include "posix/PathText.h"
 
 #include <string>
 #include <vector>
@@ -18,7 +18,7 @@
 namespace Gdiplus::DllExports {
 namespace {
 
-std::string PathBytes(const WCHAR* filename) { return win32_port::WideToPathBytes(std::u16string_view(filename)); }
+std::string PathBytes(const WCHAR* filename) { return posix::WideToPathBytes(std::u16string_view(filename)); }
 
 // Every frame of the file; timeFrames tells whether its format keeps
 // frames in time. A decoder of one picture may give the file's memory back

@@ -2,7 +2,7 @@
 
 #include "mfc/ModuleResources.h"
 #include "win32/Kernel32.h"
-#include "win32/PathText.h"
+#include "posix/PathText.h"
 
 #include <stdexcept>
 #include <vector>
@@ -118,7 +118,7 @@ int AfxWinMain(int argc, char** argv) {
   if (app == nullptr) return -1;
   app->SetCurrentHandles();
   app->arguments_.clear();
-  for (int i = 1; i < argc; ++i) app->arguments_.push_back(win32_port::PathBytesToWide(argv[i]));
+  for (int i = 1; i < argc; ++i) app->arguments_.push_back(posix::PathBytesToWide(argv[i]));
   const int exitCode = app->InitInstance() ? app->Run() : app->ExitInstance();
   app->m_pMainWnd = nullptr;
   return exitCode;

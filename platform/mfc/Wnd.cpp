@@ -2,7 +2,7 @@
 
 #include "mfc/DialogInt.h"
 #include "mfc/WinApp.h"
-#include "win32/PathText.h"
+#include "posix/PathText.h"
 
 #include <new>
 #include <string>
@@ -132,7 +132,7 @@ void CWnd::ReportHandlerException(std::exception_ptr exception) {
   } catch (const std::bad_alloc&) {
     text = u"Out of memory.";
   } catch (const std::exception& error) {
-    text = win32_port::PathBytesToWide(error.what());
+    text = posix::PathBytesToWide(error.what());
   } catch (...) {
     text = u"An unexpected error stopped the operation.";
   }

@@ -1,6 +1,6 @@
 #include "win32/Kernel32.h"
 
-#include "win32/PathText.h"
+#include "posix/PathText.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,7 +46,7 @@ std::u16string ExecutablePath() {
     const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
     if (length < 0) return {};
     if (static_cast<std::size_t>(length) < buffer.size()) {
-      return win32_port::PathBytesToWide(std::string_view(buffer.data(), length));
+      return posix::PathBytesToWide(std::string_view(buffer.data(), length));
     }
     buffer.resize(buffer.size() * 2);
   }
@@ -88,7 +88,7 @@ DWORD GetFileAttributesW(LPCWSTR path) {
     return INVALID_FILE_ATTRIBUTES;
   }
   struct stat info {};
-  if (stat(win32_port::WideToPathBytes(path).c_str(), &info) != 0) {
+  if (stat(posix::WideToPathBytes(path).c_str(), &info) != 0) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return INVALID_FILE_ATTRIBUTES;
   }
@@ -102,7 +102,7 @@ BOOL CreateDirectoryW(LPCWSTR path, void* /*securityAttributes*/) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  if (mkdir(win32_port::WideToPathBytes(path).c_str(), 0700) != 0) {
+  if (mkdir(posix::WideToPathBytes(path).c_str(), 0700) != 0) {
     SetLastError(errno == EEXIST ? ERROR_ALREADY_EXISTS : errno == ENOENT ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
     return FALSE;
   }

@@ -1,6 +1,6 @@
 #include "win32/User32.h"
 
-#include "win32/PathText.h"
+#include "posix/PathText.h"
 
 #include <cstdio>
 #include <string>
@@ -13,7 +13,7 @@ class StandardErrorSink final : public win32_port::MessageBoxSink {
  public:
   int ShowMessageBox(HWND /*owner*/, LPCWSTR text, LPCWSTR caption, UINT /*type*/) override {
     const std::string line =
-        win32_port::WideToPathBytes(TextOf(caption)) + ": " + win32_port::WideToPathBytes(TextOf(text)) + "\n";
+        posix::WideToPathBytes(TextOf(caption)) + ": " + posix::WideToPathBytes(TextOf(text)) + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
     return IDOK;

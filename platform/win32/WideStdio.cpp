@@ -1,6 +1,6 @@
 #include "win32/WideStdio.h"
 
-#include "win32/PathText.h"
+#include "posix/PathText.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -43,7 +43,7 @@ bool ParseMode(std::u16string_view mode, OpenMode& out) {
 std::FILE* _wfsopen(LPCWSTR path, LPCWSTR mode, int shareFlag) {
   OpenMode openMode;
   if (path == nullptr || mode == nullptr || !ParseMode(mode, openMode)) return nullptr;
-  const std::string bytes = win32_port::WideToPathBytes(path);
+  const std::string bytes = posix::WideToPathBytes(path);
   const int fd = open(bytes.c_str(), openMode.flags | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
   if (shareFlag == _SH_DENYRW && flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -4,7 +4,7 @@
 // gifsicle reads the same frames, delays and loop count, and each frame
 // keeps a rectangle of its own, the part of the original's that lies
 // inside the cut (an optimised animation stays optimised).
-#include "app/TrimImages.h"
+#include "app/trim/TrimImages.h"
 #include "support/Pillow.h"
 #include "support/ShellCommand.h"
 #include "support/TempDir.h"

@@ -2,11 +2,11 @@
 // behind, the GDI+ start-up per file.
 #include "AppFixture.h"
 #include "ImageFiles.h"
-#include "app/TrimImages.h"
+#include "app/trim/TrimImages.h"
 
 #include "Draw/Image.h"
 #include "gdiplus/EngineStats.h"
-#include "win32/PathText.h"
+#include "posix/PathText.h"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 #include "gdiplus/Gdiplus.h"
 #include "support/OpenWatch.h"
 #include "support/TempDir.h"
-#include "win32/PathText.h"
+#include "posix/PathText.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "gdiplus/Gdiplus.h"
 #include "gdiplus/LastRefusal.h"
 #include "support/TempDir.h"
-#include "win32/PathText.h"
+#include "posix/PathText.h"
 
 #include <gtest/gtest.h>
 

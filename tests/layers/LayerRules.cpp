@@ -21,7 +21,8 @@ struct Layer {
 // What a codec folder may include: the engine's bitmap, the shared codec
 // pieces and its own folder.
 std::vector<std::string_view> CodecRule(std::string_view ownFolder) {
-  std::vector<std::string_view> allowed = {"win32/",
+  std::vector<std::string_view> allowed = {"posix/",
+                                           "win32/",
                                            "gdiplus/GdiplusTypes.h",
                                            "gdiplus/GpBitmap.h",
                                            "gdiplus/PixelMemory.h",
@@ -35,7 +36,8 @@ std::vector<std::string_view> CodecRule(std::string_view ownFolder) {
 
 const std::vector<Layer>& Layers() {
   static const std::vector<Layer> layers = {
-      {"platform/win32", {"win32/"}},
+      {"platform/posix", {"posix/"}},
+      {"platform/win32", {"posix/", "win32/"}},
       // Each format's codec sees the engine's bitmap, the shared pieces and
       // its own folder, never another format's.
       {"platform/gdiplus/codecs/common", CodecRule("gdiplus/codecs/common/")},
@@ -43,22 +45,21 @@ const std::vector<Layer>& Layers() {
       {"platform/gdiplus/codecs/gif", CodecRule("gdiplus/codecs/gif/")},
       {"platform/gdiplus/codecs/jpeg", CodecRule("gdiplus/codecs/jpeg/")},
       {"platform/gdiplus/codecs/png", CodecRule("gdiplus/codecs/png/")},
-      {"platform/gdiplus", {"win32/", "gdiplus/"}},
-      {"platform/ui/headless", {"win32/", "ui/*", "ui/headless/"}},
-      {"platform/ui/qt", {"win32/", "ui/*", "ui/qt/"}},
-      {"platform/ui", {"win32/", "ui/*"}},
-      {"platform/mfc", {"win32/", "ui/*", "mfc/"}},
-      {"Common/Tools/v1.2.0/Base", {"win32/", "Base/"}},
-      {"Common/Tools/v1.2.0/Container", {"win32/", "Base/", "Container/"}},
+      {"platform/gdiplus", {"posix/", "win32/", "gdiplus/"}},
+      {"platform/ui/headless", {"posix/", "win32/", "ui/*", "ui/headless/"}},
+      {"platform/ui/qt", {"posix/", "win32/", "ui/*", "ui/qt/"}},
+      {"platform/ui", {"posix/", "win32/", "ui/*"}},
+      {"platform/mfc", {"posix/", "win32/", "ui/*", "mfc/"}},
+      {"Common/Tools/v1.2.0/Base", {"posix/", "win32/", "Base/"}},
+      {"Common/Tools/v1.2.0/Container", {"Base/", "Container/"}},
       {"Common/Tools/v1.2.0/SystemInfo", {"win32/", "Base/", "Container/", "SystemInfo/"}},
-      {"Common/Tools/v1.2.0/Draw",
-       {"win32/", "gdiplus/Gdiplus.h", "gdiplus/GdiplusFlat.h", "gdiplus/GdiplusTypes.h", "gdiplus/LastRefusal.h",
-        "Base/", "Draw/"}},
-      {"app", {"win32/", "ui/*", "mfc/", "Base/", "Container/", "SystemInfo/", "Draw/", "app/"}},
-      // vorlane-trim prints why the engine refused a file.
-      {"cli",
-       {"win32/", "ui/*", "ui/headless/", "mfc/", "Base/", "Container/", "SystemInfo/", "Draw/", "app/",
-        "gdiplus/LastRefusal.h"}},
+      {"Common/Tools/v1.2.0/Draw", {"win32/", "gdiplus/Gdiplus.h", "Base/", "Draw/"}},
+      // The trim that the dialog and vorlane-trim share: no window, no
+      // framework.
+      {"app/trim", {"win32/", "Base/", "Draw/", "app/trim/"}},
+      {"app", {"posix/", "win32/", "ui/*", "mfc/", "Base/", "SystemInfo/", "Draw/", "app/"}},
+      // vorlane-trim: the shared trim, and why the engine refused a file.
+      {"cli", {"posix/", "Base/", "app/trim/", "app/Version.h", "gdiplus/LastRefusal.h"}},
   };
   return layers;
 }

@@ -5,7 +5,7 @@
 // current test.
 #pragma once
 
-#include "app/TrimImages.h"
+#include "app/trim/TrimImages.h"
 
 #include <filesystem>
 #include <map>

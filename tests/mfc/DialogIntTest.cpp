@@ -1,6 +1,6 @@
 // Reading numbers from control texts.
 #include "mfc/DialogInt.h"
-#include "win32/PathText.h"
+#include "posix/PathText.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ struct IntCase {
 };
 
 void PrintTo(const IntCase& value, std::ostream* out) {
-  *out << '"' << win32_port::WideToPathBytes(value.text) << (value.isSigned ? "\" signed" : "\" unsigned");
+  *out << '"' << posix::WideToPathBytes(value.text) << (value.isSigned ? "\" signed" : "\" unsigned");
 }
 
 class ReadDialogIntTest : public testing::TestWithParam<IntCase> {};

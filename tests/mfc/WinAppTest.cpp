@@ -1,7 +1,7 @@
 // The application object, its name, resources and the entry point.
 #include "FrameworkFixture.h"
 
-#include "win32/PathText.h"
+#include "posix/PathText.h"
 
 #include <ostream>
 #include <stdexcept>
@@ -111,7 +111,7 @@ class RecordingCommandLineInfo : public CCommandLineInfo {
 };
 
 void PrintTo(const Parameter& parameter, std::ostream* out) {
-  *out << win32_port::WideToPathBytes(parameter.text) << (parameter.flag ? " (flag)" : "")
+  *out << posix::WideToPathBytes(parameter.text) << (parameter.flag ? " (flag)" : "")
        << (parameter.last ? " (last)" : "");
 }
 

@@ -1,7 +1,7 @@
 #include "support/ChildProcess.h"
 
 #include "support/TempDir.h"
-#include "win32/FileDescriptor.h"
+#include "posix/FileDescriptor.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -24,7 +24,7 @@ extern char** environ;
 namespace test_support {
 namespace {
 
-using win32_port::FileDescriptor;
+using posix::FileDescriptor;
 
 class SpawnActions {
  public:

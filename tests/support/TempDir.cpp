@@ -1,6 +1,6 @@
 #include "support/TempDir.h"
 
-#include "win32/PathText.h"
+#include "posix/PathText.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -35,6 +35,6 @@ void WriteFileText(const std::filesystem::path& path, const std::string& text) {
   out << text;
 }
 
-std::u16string Wide(const std::filesystem::path& path) { return win32_port::PathBytesToWide(path.native()); }
+std::u16string Wide(const std::filesystem::path& path) { return posix::PathBytesToWide(path.native()); }
 
 }  // namespace test_support

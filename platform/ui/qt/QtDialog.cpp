@@ -6,7 +6,7 @@
 #include "ui/qt/IconResources.h"
 #include "ui/qt/QtText.h"
 #include "ui/qt/ScreenshotHook.h"
-#include "win32/PathText.h"
+#include "posix/PathText.h"
 #include "win32/Shell32.h"
 #include "win32/User32.h"
 #include "win32/WindowMessages.h"
@@ -278,7 +278,7 @@ void QtDialog::FilesDropped(const std::vector<std::string>& paths) {
   if (endRequested_) return;
   std::vector<std::u16string> widePaths;
   widePaths.reserve(paths.size());
-  for (const std::string& path : paths) widePaths.push_back(win32_port::PathBytesToWide(path));
+  for (const std::string& path : paths) widePaths.push_back(posix::PathBytesToWide(path));
   Deliver(WM_DROPFILES, reinterpret_cast<WPARAM>(win32_port::MakeDropHandle(widePaths)), 0);
 }
 

@@ -1,7 +1,7 @@
 #include "Base/ErrorLog.h"
 
 #include "win32/Kernel32.h"
-#include "win32/PathText.h"
+#include "posix/PathText.h"
 #include "win32/WideStdio.h"
 
 #include <cerrno>
@@ -42,7 +42,7 @@ String_cl LogBesideExecutable() {
 String_cl AbsoluteFolderFromEnvironment(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr || value[0] != '/') return {};
-  return String_cl(win32_port::PathBytesToWide(value).c_str());
+  return String_cl(posix::PathBytesToWide(value).c_str());
 }
 
 // The per-user log, its folders made when missing. Empty when there is no

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-namespace win32_port {
+namespace posix {
 
 std::u16string PathBytesToWide(std::string_view bytes);
 std::string WideToPathBytes(std::u16string_view wide);
 
-}  // namespace win32_port
+}  // namespace posix

@@ -1,11 +1,11 @@
-#include "win32/PathText.h"
+#include "posix/PathText.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using win32_port::PathBytesToWide;
-using win32_port::WideToPathBytes;
+using posix::PathBytesToWide;
+using posix::WideToPathBytes;
 
 struct PathCase {
   const char* name;

@@ -1,4 +1,4 @@
-#include "app/PathParts.h"
+#include "app/trim/PathParts.h"
 
 #include <algorithm>
 

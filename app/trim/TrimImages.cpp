@@ -1,4 +1,4 @@
-#include "app/TrimImages.h"
+#include "app/trim/TrimImages.h"
 
 #include "Draw/Image.h"
 

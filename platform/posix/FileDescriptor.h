@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <utility>
 
-namespace win32_port {
+namespace posix {
 
 class FileDescriptor {
  public:
@@ -38,4 +38,4 @@ class FileDescriptor {
   int fd_;
 };
 
-}  // namespace win32_port
+}  // namespace posix

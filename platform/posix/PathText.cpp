@@ -1,8 +1,8 @@
-#include "win32/PathText.h"
+#include "posix/PathText.h"
 
 #include <cstdint>
 
-namespace win32_port {
+namespace posix {
 namespace {
 
 // Python's surrogateescape convention: byte 0x80..0xFF <-> U+DC80..U+DCFF.
@@ -109,4 +109,4 @@ std::string WideToPathBytes(std::u16string_view wide) {
   return bytes;
 }
 
-}  // namespace win32_port
+}  // namespace posix
