@@ -4,6 +4,23 @@
 include(GNUInstallDirs)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vorlane)
 
+# The package's copyright file, in Debian's machine-readable format, with the
+# licence's text from LICENSE (after its title and copyright lines): each
+# line indented by one space, an empty line written as " .".
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE vorlane_licence_lines)
+list(SUBLIST vorlane_licence_lines 4 -1 vorlane_licence_lines)
+set(VORLANE_LICENCE_TEXT "")
+foreach(line IN LISTS vorlane_licence_lines)
+  if(line STREQUAL "")
+    string(APPEND VORLANE_LICENCE_TEXT " .\n")
+  else()
+    string(APPEND VORLANE_LICENCE_TEXT " ${line}\n")
+  endif()
+endforeach()
+string(REGEX REPLACE "\n$" "" VORLANE_LICENCE_TEXT "${VORLANE_LICENCE_TEXT}")
+configure_file(${PROJECT_SOURCE_DIR}/cmake/copyright.in ${PROJECT_BINARY_DIR}/copyright @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vorlane)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vorlane)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -50,7 +50,7 @@ installed=$(dpkg -L vorlane)
 for file in /usr/bin/vorlane /usr/bin/vorlane-trim /usr/share/applications/vorlane.desktop \
   /usr/share/icons/hicolor/16x16/apps/vorlane.png /usr/share/icons/hicolor/32x32/apps/vorlane.png \
   /usr/share/icons/hicolor/48x48/apps/vorlane.png /usr/share/icons/hicolor/scalable/apps/vorlane.svg \
-  /usr/share/doc/vorlane/README.md; do
+  /usr/share/doc/vorlane/README.md /usr/share/doc/vorlane/copyright; do
   grep -qx "$file" <<<"$installed" || fail "dpkg -L does not list $file"
   [[ -f "$file" ]] || fail "$file is not installed"
 done
