@@ -1,11 +1,14 @@
 #include "FileList.h"
 
 #include "posix/FileDescriptor.h"
+#include "posix/WholeIo.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 
 namespace vorlane_cli {
@@ -22,15 +25,12 @@ FileListError ReadFailure(const std::string& path, int error) {
 
 std::string ReadAll(int fd, const std::string& path) {
   std::string text;
-  char buffer[65536];
+  std::array<std::byte, 65536> buffer;
   for (;;) {
-    const ssize_t count = ::read(fd, buffer, sizeof buffer);
-    if (count == 0) return text;
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      throw ReadFailure(path, errno);
-    }
-    text.append(buffer, static_cast<std::size_t>(count));
+    const posix::ReadResult got = posix::ReadAll(fd, buffer);
+    if (got.error != 0) throw ReadFailure(path, got.error);
+    text.append(reinterpret_cast<const char*>(buffer.data()), got.count);
+    if (got.count < buffer.size()) return text;
   }
 }
 

@@ -3,6 +3,7 @@
 // process prints, so that messages come out whole and in list order.
 #include "FileRunner.h"
 #include "posix/FileDescriptor.h"
+#include "posix/WholeIo.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <deque>
 #include <optional>
+#include <span>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -27,16 +29,6 @@ using posix::FileDescriptor;
 // Exit statuses of a worker.
 constexpr int kWorkerSent = 0;
 constexpr int kWorkerFailed = 1;
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
 
 FileResult Failure(std::string message) {
   FileResult result;
@@ -128,7 +120,8 @@ class WorkerProcesses final : public FileRunner {
   [[noreturn]] void RunWorker(int pipe, std::size_t index) noexcept {
     int status = kWorkerFailed;
     try {
-      if (WriteAll(pipe, EncodeResult(work_(index)))) status = kWorkerSent;
+      const std::string result = EncodeResult(work_(index));
+      if (posix::WriteAll(pipe, std::as_bytes(std::span(result))) == 0) status = kWorkerSent;
     } catch (...) {
     }
     ::_exit(status);

@@ -7,7 +7,8 @@
 #include "gdiplus/codecs/common/Codecs.h"
 #include "support/SavableBitmap.h"
 
-#include <array>
+#include <libdeflate.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -38,21 +39,6 @@ void CheckRoundTrip(const GpBitmap& bitmap) {
   }
 }
 
-std::uint32_t Crc32(const std::uint8_t* data, std::size_t size) {
-  static const auto table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-      std::uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[n] = c;
-    }
-    return t;
-  }();
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (std::size_t i = 0; i < size; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-  return ~crc;
-}
-
 // Rewrites the CRC of every whole chunk after the signature.
 void ResignChunks(std::uint8_t* data, std::size_t size) {
   std::size_t at = 8;
@@ -60,7 +46,7 @@ void ResignChunks(std::uint8_t* data, std::size_t size) {
     const std::uint32_t length = (std::uint32_t{data[at]} << 24) | (std::uint32_t{data[at + 1]} << 16) |
                                  (std::uint32_t{data[at + 2]} << 8) | data[at + 3];
     if (length > size - at - 12) return;
-    const std::uint32_t crc = Crc32(data + at + 4, length + 4);
+    const std::uint32_t crc = libdeflate_crc32(0, data + at + 4, length + 4);
     std::uint8_t* out = data + at + 8 + length;
     for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
     at += 12 + std::size_t{length};

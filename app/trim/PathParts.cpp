@@ -1,12 +1,7 @@
 #include "app/trim/PathParts.h"
-
-#include <algorithm>
+#include "posix/AsciiCase.h"
 
 namespace {
-
-char16_t AsciiLower(char16_t unit) {
-  return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit - u'A' + u'a') : unit;
-}
 
 // The text after the last of the given units, or the whole text.
 Base_ns::String_cl TextAfterLast(const Base_ns::String_cl& path, std::u16string_view units, bool wholeWhenMissing) {
@@ -24,8 +19,7 @@ Base_ns::String_cl GetFileName(const Base_ns::String_cl& path) { return TextAfte
 
 bool HasExtension(const Base_ns::String_cl& path, const Base_ns::String_cl& extension) {
   const Base_ns::String_cl own = GetExtension(path);
-  return std::ranges::equal(own.View(), extension.View(),
-                            [](char16_t a, char16_t b) { return AsciiLower(a) == AsciiLower(b); });
+  return posix::EqualIgnoringAsciiCase(own.View(), extension.View());
 }
 
 bool IsImagePath(const Base_ns::String_cl& path) {

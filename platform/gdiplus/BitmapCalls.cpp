@@ -22,36 +22,28 @@ GpStatus GdipCreateBitmapFromScan0(INT width, INT height, INT stride, PixelForma
 }
 
 GpStatus GdipDisposeImage(GpImage* image) {
-  engine::ImageRecord* record = nullptr;
-  const Status status = engine::Lookup(image, record);
-  if (status != Ok) return status;
+  if (const Status status = engine::FindImage(image).status; status != Ok) return status;
   engine::Dispose(image);
   return Ok;
 }
 
 GpStatus GdipGetImagePixelFormat(GpImage* image, PixelFormat* format) {
-  engine::ImageRecord* record = nullptr;
-  const Status status = engine::Lookup(image, record);
+  const auto [status, record] = engine::FindImage(image, format);
   if (status != Ok) return status;
-  if (format == nullptr) return InvalidParameter;
   *format = record->bitmap->Format();
   return Ok;
 }
 
 GpStatus GdipGetImageWidth(GpImage* image, UINT* width) {
-  engine::ImageRecord* record = nullptr;
-  const Status status = engine::Lookup(image, record);
+  const auto [status, record] = engine::FindImage(image, width);
   if (status != Ok) return status;
-  if (width == nullptr) return InvalidParameter;
   *width = static_cast<UINT>(record->bitmap->Width());
   return Ok;
 }
 
 GpStatus GdipGetImageHeight(GpImage* image, UINT* height) {
-  engine::ImageRecord* record = nullptr;
-  const Status status = engine::Lookup(image, record);
+  const auto [status, record] = engine::FindImage(image, height);
   if (status != Ok) return status;
-  if (height == nullptr) return InvalidParameter;
   *height = static_cast<UINT>(record->bitmap->Height());
   return Ok;
 }

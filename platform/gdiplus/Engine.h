@@ -62,6 +62,24 @@ GpBitmap* AdoptFrames(codecs::DecodedFrames frames, bool timeFrames);
 // GpBitmap and GpImage.
 Status Lookup(const void* handle, ImageRecord*& record);
 
+// What a flat call found for an image handle: Ok and the image's record,
+// or the status the call answers with at once.
+struct FoundImage {
+  Status status = Ok;
+  ImageRecord* record = nullptr;
+};
+
+// The check every flat call on an image opens with: the handle as Lookup
+// checks it, then InvalidParameter when one of the pointers that the call
+// cannot do without (where its answer goes, say) is null.
+template <typename... Pointers>
+FoundImage FindImage(const void* handle, const Pointers*... required) {
+  FoundImage found;
+  found.status = Lookup(handle, found.record);
+  if (found.status == Ok && ((required == nullptr) || ...)) found = FoundImage{InvalidParameter, nullptr};
+  return found;
+}
+
 // Destroys one image (false when it is not a live handle) with any save it
 // had started, or all of them when the last start-up ends.
 bool Dispose(const void* handle);

@@ -1,4 +1,5 @@
 #include "gdiplus/FileRead.h"
+#include "posix/WholeIo.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,7 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
+#include <span>
 
 namespace Gdiplus::engine {
 namespace {
@@ -59,13 +62,12 @@ Status ReadAll(int fd, std::size_t expected, FileContent& content) {
       capacity = std::min(capacity + std::max(kChunk, capacity / 2), limit + 1);
       if (!Grow(content, capacity)) return OutOfMemory;
     }
-    const ssize_t n = ::read(fd, content.memory.get() + content.size, capacity - content.size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Win32Error;
-    }
-    if (n == 0) break;
-    content.size += static_cast<std::size_t>(n);
+    const std::span<std::byte> room(reinterpret_cast<std::byte*>(content.memory.get()) + content.size,
+                                    capacity - content.size);
+    const posix::ReadResult got = posix::ReadAll(fd, room);
+    if (got.error != 0) return Win32Error;
+    content.size += got.count;
+    if (got.count < room.size()) break;  // the end of the file
   }
   if (content.size > limit) return OutOfMemory;
   return Ok;

@@ -81,10 +81,8 @@ GpStatus GdipCreateBitmapFromFile(const WCHAR* filename, GpBitmap** bitmap) {
 
 GpStatus GdipSaveImageToFile(GpImage* image, const WCHAR* filename, const CLSID* clsidEncoder,
                              const EncoderParameters* encoderParams) {
-  engine::ImageRecord* record = nullptr;
-  Status status = engine::Lookup(image, record);
+  auto [status, record] = engine::FindImage(image, filename, clsidEncoder);
   if (status != Ok) return status;
-  if (filename == nullptr || clsidEncoder == nullptr) return InvalidParameter;
   if (filename[0] == u'\0') return InvalidParameter;
   // Every encoder works with its own defaults; the one parameter taken is
   // the flag that starts a save of several frames.

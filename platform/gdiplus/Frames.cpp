@@ -13,17 +13,14 @@ const GUID& DimensionOf(const engine::ImageRecord& record) {
 }  // namespace
 
 GpStatus GdipImageGetFrameDimensionsCount(GpImage* image, UINT* count) {
-  engine::ImageRecord* record = nullptr;
-  const Status status = engine::Lookup(image, record);
+  const auto [status, record] = engine::FindImage(image, count);
   if (status != Ok) return status;
-  if (count == nullptr) return InvalidParameter;
   *count = 1;
   return Ok;
 }
 
 GpStatus GdipImageGetFrameDimensionsList(GpImage* image, GUID* dimensionIDs, UINT count) {
-  engine::ImageRecord* record = nullptr;
-  const Status status = engine::Lookup(image, record);
+  const auto [status, record] = engine::FindImage(image);
   if (status != Ok) return status;
   if (dimensionIDs == nullptr || count != 1) return InvalidParameter;
   dimensionIDs[0] = DimensionOf(*record);
@@ -31,8 +28,7 @@ GpStatus GdipImageGetFrameDimensionsList(GpImage* image, GUID* dimensionIDs, UIN
 }
 
 GpStatus GdipImageGetFrameCount(GpImage* image, const GUID* dimensionID, UINT* count) {
-  engine::ImageRecord* record = nullptr;
-  const Status status = engine::Lookup(image, record);
+  const auto [status, record] = engine::FindImage(image);
   if (status != Ok) return status;
   if (dimensionID == nullptr || count == nullptr || !(*dimensionID == DimensionOf(*record))) return InvalidParameter;
   *count = static_cast<UINT>(record->frames.size());
@@ -40,8 +36,7 @@ GpStatus GdipImageGetFrameCount(GpImage* image, const GUID* dimensionID, UINT* c
 }
 
 GpStatus GdipImageSelectActiveFrame(GpImage* image, const GUID* dimensionID, UINT frameIndex) {
-  engine::ImageRecord* record = nullptr;
-  const Status status = engine::Lookup(image, record);
+  const auto [status, record] = engine::FindImage(image);
   if (status != Ok) return status;
   if (dimensionID == nullptr || !(*dimensionID == DimensionOf(*record))) return InvalidParameter;
   if (frameIndex >= record->frames.size()) return InvalidParameter;

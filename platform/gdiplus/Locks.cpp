@@ -66,10 +66,8 @@ Status LockWidened(const GpBitmap& bitmap, const LockArea& area, engine::PixelLo
 
 GpStatus GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, UINT flags, PixelFormat format,
                             BitmapData* lockedBitmapData) {
-  engine::ImageRecord* record = nullptr;
-  Status status = engine::Lookup(bitmap, record);
+  auto [status, record] = engine::FindImage(bitmap, lockedBitmapData);
   if (status != Ok) return status;
-  if (lockedBitmapData == nullptr) return InvalidParameter;
   if ((status = CheckFlags(flags)) != Ok) return status;
   GpBitmap& image = *record->bitmap;
   if (image.IsLocked()) return WrongState;
@@ -99,10 +97,8 @@ GpStatus GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, UINT flags, Pi
 }
 
 GpStatus GdipBitmapUnlockBits(GpBitmap* bitmap, BitmapData* lockedBitmapData) {
-  engine::ImageRecord* record = nullptr;
-  const Status status = engine::Lookup(bitmap, record);
+  const auto [status, record] = engine::FindImage(bitmap, lockedBitmapData);
   if (status != Ok) return status;
-  if (lockedBitmapData == nullptr) return InvalidParameter;
   if (!record->bitmap->IsLocked()) return WrongState;
   if (lockedBitmapData->Scan0 != record->lock.scan0) return InvalidParameter;
   // Writes went straight into the bitmap's memory; a converted read only

@@ -43,11 +43,10 @@ Status engine::StartMultiFrameSave(ImageRecord& record, const Codec& codec, std:
 namespace DllExports {
 
 GpStatus GdipSaveAddImage(GpImage* image, GpImage* newImage, const EncoderParameters* encoderParams) {
-  engine::ImageRecord* record = nullptr;
-  Status status = engine::Lookup(image, record);
+  auto [status, record] = engine::FindImage(image);
   if (status != Ok) return status;
-  engine::ImageRecord* added = nullptr;
-  if ((status = engine::Lookup(newImage, added)) != Ok) return status;
+  const auto [addedStatus, added] = engine::FindImage(newImage);
+  if (addedStatus != Ok) return addedStatus;
   std::optional<ULONG> saveFlag;
   if ((status = engine::ReadSaveFlag(encoderParams, saveFlag)) != Ok) return status;
   if (saveFlag != EncoderValueFrameDimensionTime) return InvalidParameter;
@@ -59,8 +58,7 @@ GpStatus GdipSaveAddImage(GpImage* image, GpImage* newImage, const EncoderParame
 }
 
 GpStatus GdipSaveAdd(GpImage* image, const EncoderParameters* encoderParams) {
-  engine::ImageRecord* record = nullptr;
-  Status status = engine::Lookup(image, record);
+  auto [status, record] = engine::FindImage(image);
   if (status != Ok) return status;
   std::optional<ULONG> saveFlag;
   if ((status = engine::ReadSaveFlag(encoderParams, saveFlag)) != Ok) return status;

@@ -29,19 +29,15 @@ const BYTE* EntriesOf(const ColorPalette* palette) {
 }  // namespace
 
 GpStatus GdipGetImagePaletteSize(GpImage* image, INT* size) {
-  engine::ImageRecord* record = nullptr;
-  const Status status = engine::Lookup(image, record);
+  const auto [status, record] = engine::FindImage(image, size);
   if (status != Ok) return status;
-  if (size == nullptr) return InvalidParameter;
   *size = PaletteRecordSize(record->bitmap->Palette().size());
   return Ok;
 }
 
 GpStatus GdipGetImagePalette(GpImage* image, ColorPalette* palette, INT size) {
-  engine::ImageRecord* record = nullptr;
-  const Status status = engine::Lookup(image, record);
+  const auto [status, record] = engine::FindImage(image, palette);
   if (status != Ok) return status;
-  if (palette == nullptr) return InvalidParameter;
   const std::vector<ARGB>& entries = record->bitmap->Palette();
   if (size < PaletteRecordSize(entries.size())) return InvalidParameter;
   palette->Flags = record->bitmap->PaletteFlags();
@@ -51,10 +47,8 @@ GpStatus GdipGetImagePalette(GpImage* image, ColorPalette* palette, INT size) {
 }
 
 GpStatus GdipSetImagePalette(GpImage* image, const ColorPalette* palette) {
-  engine::ImageRecord* record = nullptr;
-  const Status status = engine::Lookup(image, record);
+  const auto [status, record] = engine::FindImage(image, palette);
   if (status != Ok) return status;
-  if (palette == nullptr) return InvalidParameter;
   const std::size_t count = std::min<std::size_t>(palette->Count, kMaxPaletteEntries);
   std::vector<ARGB> entries(count);
   if (count != 0) std::memcpy(entries.data(), EntriesOf(palette), count * sizeof(ARGB));

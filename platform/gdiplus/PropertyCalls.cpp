@@ -56,9 +56,9 @@ BYTE* PlaceItem(const StoredProperty& item, PropertyItem* record, BYTE* value) {
 }
 
 PropertyItems* ItemsOf(GpImage* image, Status& status) {
-  engine::ImageRecord* record = nullptr;
-  status = engine::Lookup(image, record);
-  return status == Ok ? &record->bitmap->Properties() : nullptr;
+  const engine::FoundImage found = engine::FindImage(image);
+  status = found.status;
+  return status == Ok ? &found.record->bitmap->Properties() : nullptr;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // target, and only while the target is still the file that was read.
 #include "gdiplus/SafeFile.h"
 #include "gdiplus/ExtendedAttributes.h"
+#include "posix/WholeIo.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -9,7 +10,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -191,17 +191,8 @@ class TemporaryFile {
 
 Status WriteAll(int descriptor, std::span<const BYTE> bytes) {
   const int injected = Reach(SaveStep::Write);
-  const std::size_t end = injected != 0 ? bytes.size() / 2 : bytes.size();
-  std::size_t written = 0;
-  while (written < end) {
-    const ssize_t count = write(descriptor, bytes.data() + written, std::min<std::size_t>(end - written, 1u << 30));
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return StatusOfErrno(errno);
-    }
-    if (count == 0) return Win32Error;  // no progress: never loop forever
-    written += static_cast<std::size_t>(count);
-  }
+  const std::span<const BYTE> toWrite = injected != 0 ? bytes.first(bytes.size() / 2) : bytes;
+  if (const int error = posix::WriteAll(descriptor, std::as_bytes(toWrite)); error != 0) return StatusOfErrno(error);
   return injected != 0 ? StatusOfErrno(injected) : Ok;
 }
 

@@ -53,10 +53,10 @@ const std::vector<Layer>& Layers() {
       {"Common/Tools/v1.2.0/Base", {"posix/", "win32/", "Base/"}},
       {"Common/Tools/v1.2.0/Container", {"Base/", "Container/"}},
       {"Common/Tools/v1.2.0/SystemInfo", {"win32/", "Base/", "Container/", "SystemInfo/"}},
-      {"Common/Tools/v1.2.0/Draw", {"win32/", "gdiplus/Gdiplus.h", "Base/", "Draw/"}},
+      {"Common/Tools/v1.2.0/Draw", {"posix/AsciiCase.h", "win32/", "gdiplus/Gdiplus.h", "Base/", "Draw/"}},
       // The trim that the dialog and vorlane-trim share: no window, no
       // framework.
-      {"app/trim", {"win32/", "Base/", "Draw/", "app/trim/"}},
+      {"app/trim", {"posix/AsciiCase.h", "win32/", "Base/", "Draw/", "app/trim/"}},
       {"app", {"posix/", "win32/", "ui/*", "mfc/", "Base/", "SystemInfo/", "Draw/", "app/"}},
       // vorlane-trim: the shared trim, and why the engine refused a file.
       {"cli", {"posix/", "Base/", "app/trim/", "app/Version.h", "gdiplus/LastRefusal.h"}},

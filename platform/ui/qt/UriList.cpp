@@ -1,5 +1,7 @@
 #include "ui/qt/UriList.h"
 
+#include "posix/AsciiCase.h"
+
 #include <algorithm>
 #include <optional>
 
@@ -20,16 +22,9 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
-}
-
 std::optional<int> HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
-  const char lower = AsciiLower(c);
+  const char lower = posix::AsciiLower(c);
   if (lower >= 'a' && lower <= 'f') return lower - 'a' + 10;
   return std::nullopt;
 }
@@ -55,13 +50,14 @@ std::string PercentDecoded(std::string_view text) {
 }
 
 bool IsLocalHost(std::string_view host, std::string_view localHostName) {
-  return host.empty() || EqualsIgnoringCase(host, kLocalHost) ||
-         (!localHostName.empty() && EqualsIgnoringCase(host, localHostName));
+  return host.empty() || posix::EqualIgnoringAsciiCase(host, kLocalHost) ||
+         (!localHostName.empty() && posix::EqualIgnoringAsciiCase(host, localHostName));
 }
 
 // The still-encoded path of a file: URI on this machine, or nothing.
 std::optional<std::string_view> LocalEncodedPath(std::string_view uri, std::string_view localHostName) {
-  if (uri.size() < kFileScheme.size() || !EqualsIgnoringCase(uri.substr(0, kFileScheme.size()), kFileScheme)) {
+  if (uri.size() < kFileScheme.size() ||
+      !posix::EqualIgnoringAsciiCase(uri.substr(0, kFileScheme.size()), kFileScheme)) {
     return std::nullopt;
   }
   std::string_view rest = uri.substr(kFileScheme.size());

@@ -4,8 +4,9 @@
 #include "support/ShellCommand.h"
 #include "support/TempDir.h"
 
+#include <libdeflate.h>
+
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -120,21 +121,6 @@ RgbaImage To8Bits(const RgbaImage& image) {
   return narrow;
 }
 
-std::uint32_t Crc32(const unsigned char* data, std::size_t size, std::uint32_t crc) {
-  static const auto table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-      std::uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[n] = c;
-    }
-    return t;
-  }();
-  crc = ~crc;
-  for (std::size_t i = 0; i < size; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-  return ~crc;
-}
-
 namespace {
 
 std::uint32_t Read32(const Bytes& bytes, std::size_t at) {
@@ -173,7 +159,7 @@ Bytes BuildPng(const std::vector<Chunk>& chunks) {
     Bytes typed(chunk.type.begin(), chunk.type.end());
     typed.insert(typed.end(), chunk.data.begin(), chunk.data.end());
     out.insert(out.end(), typed.begin(), typed.end());
-    Put32(out, Crc32(typed.data(), typed.size()));
+    Put32(out, libdeflate_crc32(0, typed.data(), typed.size()));
   }
   return out;
 }

@@ -57,7 +57,6 @@ struct Chunk {
 std::vector<Chunk> ParseChunks(const Bytes& file);
 // The signature and the chunks, each with its correct CRC.
 Bytes BuildPng(const std::vector<Chunk>& chunks);
-std::uint32_t Crc32(const unsigned char* data, std::size_t size, std::uint32_t crc = 0);
 
 struct Ihdr {
   std::uint32_t width = 0;

@@ -1,5 +1,6 @@
 // Image_cl's two code tables and the functions that build its errors.
 #include "Draw/Image.h"
+#include "Draw/ImageCodes.h"
 
 #include <array>
 
@@ -10,8 +11,6 @@ namespace {
 using Base_ns::ErrorItem_cl;
 
 const WCHAR kSourcePath[] = u"Common\\Tools\\v1.2.0\\Draw\\Image";
-
-constexpr int kNoImage = 4;
 
 // The tables are built for one construction and discarded with it: the
 // error keeps shared copies of the strings it needs.
@@ -78,7 +77,7 @@ Base_ns::UserError_cl Image_cl::MakeUserError(int code, int line, const Base_ns:
 }
 
 void Image_cl::RaiseNoImage(std::source_location where) {
-  throw MakeSysError(kNoImage, static_cast<int>(where.line()), Base_ns::String_cl());
+  throw MakeSysError(image_codes::kNoImage, static_cast<int>(where.line()), Base_ns::String_cl());
 }
 
 }  // namespace Draw_ns

@@ -4,6 +4,7 @@
 #include "Draw/Image.h"
 #include "Draw/ImageCodes.h"
 #include "Draw/ScratchBuffer.h"
+#include "posix/AsciiCase.h"
 #include "win32/Shlwapi.h"
 
 #include <cstdint>
@@ -18,17 +19,6 @@ namespace {
 // The encoder list usually fits on the stack.
 constexpr std::size_t kStackListBytes = 1024;
 
-constexpr WCHAR FoldAsciiCase(WCHAR unit) { return unit >= u'A' && unit <= u'Z' ? unit - u'A' + u'a' : unit; }
-
-// Equal but for the case of the letters A to Z.
-bool SameExtension(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldAsciiCase(a[i]) != FoldAsciiCase(b[i])) return false;
-  }
-  return true;
-}
-
 // Does one of the ';'-separated patterns (such as "*.JPG;*.JPEG") have
 // extension as its own? Empty patterns are skipped.
 bool PatternsList(const WCHAR* patterns, std::u16string_view extension) {
@@ -39,7 +29,7 @@ bool PatternsList(const WCHAR* patterns, std::u16string_view extension) {
     while (*end != u'\0' && *end != u';') ++end;
     if (end != cursor) {
       pattern.assign(cursor, end);
-      if (SameExtension(PathFindExtensionW(pattern.c_str()), extension)) return true;
+      if (posix::EqualIgnoringAsciiCase(PathFindExtensionW(pattern.c_str()), extension)) return true;
     }
     cursor = *end == u';' ? end + 1 : end;
   }
