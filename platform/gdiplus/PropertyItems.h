@@ -67,7 +67,7 @@ auto RecordOf(const PropertyItems& items, PROPID id, Decoder decode)
 void SetRecord(PropertyItems& items, PROPID id, const RecordValue& value);
 
 // The frame items of a bitmap, and back: each part of the record that is
-// present sets its item, the placement, delay, disposal and palette in
+// present sets its item: the placement, delay, disposal and palette flag, in
 // that order.
 FrameRecord FrameRecordOf(const PropertyItems& items);
 void SetFrameRecord(PropertyItems& items, const FrameRecord& record);
