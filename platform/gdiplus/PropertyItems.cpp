@@ -97,4 +97,22 @@ std::optional<std::vector<std::uint32_t>> RationalsOf(const PropertyItems& items
   return ArrayOf<std::uint32_t>(items, id, PropertyTagTypeRational, 2 * count);
 }
 
+void SetRecord(PropertyItems& items, PROPID id, const RecordValue& value) { items.Set(id, value.type, value.bytes); }
+
+FrameRecord FrameRecordOf(const PropertyItems& items) {
+  return FrameRecord{RecordOf(items, PropertyTagFramePlacement, DecodeFramePlacement),
+                     RecordOf(items, PropertyTagFrameDelay, DecodeFrameDelay),
+                     RecordOf(items, PropertyTagFrameDisposal, DecodeFrameDisposal),
+                     RecordOf(items, PropertyTagFrameLocalPalette, DecodeFrameLocalPalette)};
+}
+
+void SetFrameRecord(PropertyItems& items, const FrameRecord& record) {
+  if (record.placement) SetRecord(items, PropertyTagFramePlacement, EncodeFramePlacement(*record.placement));
+  if (record.delay) SetRecord(items, PropertyTagFrameDelay, EncodeFrameDelay(*record.delay));
+  if (record.disposal) SetRecord(items, PropertyTagFrameDisposal, EncodeFrameDisposal(*record.disposal));
+  if (record.localPalette) {
+    SetRecord(items, PropertyTagFrameLocalPalette, EncodeFrameLocalPalette(*record.localPalette));
+  }
+}
+
 }  // namespace Gdiplus

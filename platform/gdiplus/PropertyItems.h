@@ -3,6 +3,7 @@
 // hold, and the flat API hands them out and takes them in.
 #pragma once
 
+#include "gdiplus/PropertyRecords.h"
 #include "gdiplus/PropertyTags.h"
 
 #include <cstdint>
@@ -53,5 +54,22 @@ std::optional<std::uint32_t> LongOf(const PropertyItems& items, PROPID id);
 std::optional<std::vector<std::uint32_t>> LongsOf(const PropertyItems& items, PROPID id, std::size_t count);
 // count rationals, as numerator and denominator pairs.
 std::optional<std::vector<std::uint32_t>> RationalsOf(const PropertyItems& items, PROPID id, std::size_t count);
+
+// Records (PropertyRecords.h): what the item with this id decodes to
+// through its layout's decoder; none when it is missing or refused.
+template <typename Decoder>
+auto RecordOf(const PropertyItems& items, PROPID id, Decoder decode)
+    -> decltype(decode(WORD{}, std::span<const BYTE>{})) {
+  const StoredProperty* item = items.Find(id);
+  if (item == nullptr) return std::nullopt;
+  return decode(item->type, std::span<const BYTE>(item->value));
+}
+void SetRecord(PropertyItems& items, PROPID id, const RecordValue& value);
+
+// The frame items of a bitmap, and back: each part of the record that is
+// present sets its item: the placement, delay, disposal and palette flag, in
+// that order.
+FrameRecord FrameRecordOf(const PropertyItems& items);
+void SetFrameRecord(PropertyItems& items, const FrameRecord& record);
 
 }  // namespace Gdiplus

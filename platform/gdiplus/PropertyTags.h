@@ -64,7 +64,8 @@ constexpr PROPID PropertyTagExifPixXDim = 0xA002;
 constexpr PROPID PropertyTagExifPixYDim = 0xA003;
 
 // The engine's ids. A list value is a run of entries, each a 32-bit
-// little-endian length and that many bytes.
+// little-endian length and that many bytes. PropertyRecords.h holds each
+// layout below as a typed record, with its one encoder and decoder.
 
 // UNDEFINED: the EXIF data as a TIFF block (byte-order mark, 42, the offset
 // of the first IFD, the IFDs and their values), offsets counted from its

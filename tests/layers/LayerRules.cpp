@@ -53,7 +53,9 @@ const std::vector<Layer>& Layers() {
       {"Common/Tools/v1.2.0/Base", {"posix/", "win32/", "Base/"}},
       {"Common/Tools/v1.2.0/Container", {"Base/", "Container/"}},
       {"Common/Tools/v1.2.0/SystemInfo", {"win32/", "Base/", "Container/", "SystemInfo/"}},
-      {"Common/Tools/v1.2.0/Draw", {"posix/AsciiCase.h", "win32/", "gdiplus/Gdiplus.h", "Base/", "Draw/"}},
+      // The imaging module meets the engine through the GDI+ classes, and
+      // reads and writes the engine's own items through their layouts.
+      {"Common/Tools/v1.2.0/Draw", {"posix/AsciiCase.h", "win32/", "gdiplus/Gdiplus.h", "gdiplus/PropertyRecords.h", "Base/", "Draw/"}},
       // The trim that the dialog and vorlane-trim share: no window, no
       // framework.
       {"app/trim", {"posix/AsciiCase.h", "win32/", "Base/", "Draw/", "app/trim/"}},

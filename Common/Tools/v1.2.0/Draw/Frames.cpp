@@ -4,8 +4,8 @@
 #include "Draw/ImageCodes.h"
 
 #include <cstdint>
-#include <cstring>
 #include <limits>
+#include <span>
 #include <vector>
 
 namespace Draw_ns {
@@ -14,21 +14,24 @@ using namespace image_codes;
 
 namespace {
 
-// The value of the image's item of this id and type, or nothing.
-std::optional<std::vector<BYTE>> ItemValue(Gdiplus::Image& image, Gdiplus::PROPID id, WORD type) {
+// The record that the image's item of this id decodes to, through its
+// layout's decoder; none when the image has no such item or the decoder
+// refuses it.
+template <typename Decoder>
+auto RecordOf(Gdiplus::Image& image, Gdiplus::PROPID id, Decoder decode)
+    -> decltype(decode(WORD{}, std::span<const BYTE>{})) {
   const UINT size = image.GetPropertyItemSize(id);
   if (size < sizeof(Gdiplus::PropertyItem)) return std::nullopt;
   // A buffer of records keeps the record aligned; its value follows it.
   std::vector<Gdiplus::PropertyItem> buffer(size / sizeof(Gdiplus::PropertyItem) + 1);
   if (image.GetPropertyItem(id, size, buffer.data()) != Gdiplus::Ok) return std::nullopt;
   const Gdiplus::PropertyItem& item = buffer.front();
-  if (item.type != type || item.value == nullptr) return std::nullopt;
-  const BYTE* value = static_cast<const BYTE*>(item.value);
-  return std::vector<BYTE>(value, value + item.length);
+  if (item.value == nullptr) return std::nullopt;
+  return decode(item.type, std::span<const BYTE>(static_cast<const BYTE*>(item.value), item.length));
 }
 
-void SetItem(Gdiplus::Image& image, Gdiplus::PROPID id, WORD type, void* value, ULONG length) {
-  Gdiplus::PropertyItem item{id, length, type, value};
+void SetRecord(Gdiplus::Image& image, Gdiplus::PROPID id, Gdiplus::RecordValue value) {
+  Gdiplus::PropertyItem item{id, static_cast<ULONG>(value.bytes.size()), value.type, value.bytes.data()};
   if (image.SetPropertyItem(&item) != Gdiplus::Ok) throw Image_cl::MakeSysError(kGdiplusCallFailed, __LINE__, {});
 }
 
@@ -51,10 +54,9 @@ void SelectFrameInTime(Gdiplus::Image& image, UINT index) {
 }
 
 std::optional<FramePlacement> PlacementOf(Gdiplus::Image& image) {
-  const auto value = ItemValue(image, Gdiplus::PropertyTagFramePlacement, Gdiplus::PropertyTagTypeLong);
-  if (!value || value->size() < 4 * sizeof(std::uint32_t)) return std::nullopt;
-  std::uint32_t fields[4];
-  std::memcpy(fields, value->data(), sizeof fields);
+  const auto placement = RecordOf(image, Gdiplus::PropertyTagFramePlacement, Gdiplus::DecodeFramePlacement);
+  if (!placement) return std::nullopt;
+  const std::uint32_t fields[] = {placement->left, placement->top, placement->screenWidth, placement->screenHeight};
   for (const std::uint32_t field : fields) {
     if (field > static_cast<std::uint32_t>(std::numeric_limits<int>::max())) return std::nullopt;
   }
@@ -63,24 +65,21 @@ std::optional<FramePlacement> PlacementOf(Gdiplus::Image& image) {
 }
 
 void SetPlacement(Gdiplus::Image& image, const FramePlacement& placement) {
-  std::uint32_t fields[4] = {static_cast<std::uint32_t>(placement.left), static_cast<std::uint32_t>(placement.top),
-                             static_cast<std::uint32_t>(placement.screenWidth),
-                             static_cast<std::uint32_t>(placement.screenHeight)};
-  SetItem(image, Gdiplus::PropertyTagFramePlacement, Gdiplus::PropertyTagTypeLong, fields, sizeof fields);
+  const Gdiplus::FramePlacement record{
+      static_cast<std::uint32_t>(placement.left), static_cast<std::uint32_t>(placement.top),
+      static_cast<std::uint32_t>(placement.screenWidth), static_cast<std::uint32_t>(placement.screenHeight)};
+  SetRecord(image, Gdiplus::PropertyTagFramePlacement, Gdiplus::EncodeFramePlacement(record));
 }
 
 std::optional<Gdiplus::ARGB> BackgroundColourOf(Gdiplus::Image& image) {
-  const auto palette = ItemValue(image, Gdiplus::PropertyTagGlobalPalette, Gdiplus::PropertyTagTypeByte);
-  const auto index = ItemValue(image, Gdiplus::PropertyTagIndexBackground, Gdiplus::PropertyTagTypeByte);
-  if (!palette || !index || index->size() != 1) return std::nullopt;
-  const std::size_t at = std::size_t{index->front()} * 3;
-  if (at + 3 > palette->size()) return std::nullopt;
-  const BYTE* rgb = palette->data() + at;
-  return 0xFF000000u | Gdiplus::ARGB{rgb[0]} << 16 | Gdiplus::ARGB{rgb[1]} << 8 | Gdiplus::ARGB{rgb[2]};
+  const auto palette = RecordOf(image, Gdiplus::PropertyTagGlobalPalette, Gdiplus::DecodeGlobalPalette);
+  const auto index = RecordOf(image, Gdiplus::PropertyTagIndexBackground, Gdiplus::DecodeBackgroundIndex);
+  if (!palette || !index || *index >= palette->size()) return std::nullopt;
+  return (*palette)[*index];
 }
 
-void SetByteItem(Gdiplus::Image& image, Gdiplus::PROPID id, BYTE value) {
-  SetItem(image, id, Gdiplus::PropertyTagTypeByte, &value, 1);
+void SetDisposal(Gdiplus::Image& image, BYTE disposal) {
+  SetRecord(image, Gdiplus::PropertyTagFrameDisposal, Gdiplus::EncodeFrameDisposal(disposal));
 }
 
 }  // namespace Draw_ns

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "gdiplus/Gdiplus.h"
+#include "gdiplus/PropertyRecords.h"
 
 #include <optional>
 
@@ -17,7 +18,8 @@ UINT FramesInTime(Gdiplus::Image& image);
 // refuses.
 void SelectFrameInTime(Gdiplus::Image& image, UINT index);
 
-// Where a frame lies on its animation's screen, and the screen's size.
+// Where a frame lies on its animation's screen, and the screen's size, in
+// the coordinates the crop counts in.
 struct FramePlacement {
   int left;
   int top;
@@ -25,7 +27,8 @@ struct FramePlacement {
   int screenHeight;
 };
 
-// The image's placement; none for a still image, whose bitmap is its screen.
+// The image's placement; none for a still image, whose bitmap is its
+// screen, and for a placement beyond the range of an int.
 std::optional<FramePlacement> PlacementOf(Gdiplus::Image& image);
 void SetPlacement(Gdiplus::Image& image, const FramePlacement& placement);
 
@@ -34,7 +37,8 @@ void SetPlacement(Gdiplus::Image& image, const FramePlacement& placement);
 // image without a global palette, or an index beyond it.
 std::optional<Gdiplus::ARGB> BackgroundColourOf(Gdiplus::Image& image);
 
-// Sets a property item of one byte (a frame's disposal, say).
-void SetByteItem(Gdiplus::Image& image, Gdiplus::PROPID id, BYTE value);
+// Sets what becomes of the frame's rectangle before the next frame
+// (Gdiplus::kDisposalLeaveInPlace, say).
+void SetDisposal(Gdiplus::Image& image, BYTE disposal);
 
 }  // namespace Draw_ns

@@ -30,9 +30,6 @@ using namespace image_codes;
 
 namespace {
 
-// GIF's disposal "leave the frame in place".
-constexpr BYTE kLeaveInPlace = 1;
-
 // A rectangle of the screen: left, top inclusive, right, bottom exclusive.
 struct Box {
   std::int64_t left;
@@ -77,7 +74,7 @@ std::unique_ptr<Gdiplus::Bitmap> TransparentPixel(Gdiplus::Bitmap& frame) {
       palette.WriteTo(*pixel);
     }
   }
-  SetByteItem(*pixel, Gdiplus::PropertyTagFrameDisposal, kLeaveInPlace);
+  SetDisposal(*pixel, Gdiplus::kDisposalLeaveInPlace);
   return pixel;
 }
 

@@ -1,7 +1,5 @@
 #include "gdiplus/codecs/common/MetadataValues.h"
 
-#include "gdiplus/codecs/common/ByteOrder.h"
-
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -46,21 +44,6 @@ std::optional<PixelsPerUnit> OwnPixelsPerUnit(const PropertyItems& items) {
 }
 
 }  // namespace
-
-bool ListReader::Next(std::span<const BYTE>& entry) {
-  const auto length = reader_.U32LE();
-  const auto taken = length ? reader_.Take(*length) : std::nullopt;
-  if (!taken) return false;
-  entry = *taken;
-  return true;
-}
-
-void AppendListEntry(std::vector<BYTE>& list, std::initializer_list<std::span<const BYTE>> parts) {
-  std::size_t length = 0;
-  for (const auto& part : parts) length += part.size();
-  AppendU32LE(list, static_cast<std::uint32_t>(length));
-  for (const auto& part : parts) list.insert(list.end(), part.begin(), part.end());
-}
 
 bool ProfileIsFor(std::span<const BYTE> profile, const char (&colourSpace)[5]) {
   return profile.size() >= kProfileHeaderBytes && std::memcmp(profile.data() + kColourSpaceAt, colourSpace, 4) == 0;

@@ -1,31 +1,17 @@
-// The property items that several codecs read and write: the list values
-// of the engine's ids, the colour space of an ICC profile, and pixel
-// density in the two forms files keep it in.
+// The property items that several codecs read and write: the colour space
+// of an ICC profile, and pixel density in the two forms files keep it in.
+// The list values of the engine's ids have their layout in
+// PropertyRecords.h.
 #pragma once
 
 #include "gdiplus/PropertyItems.h"
-#include "gdiplus/codecs/common/ByteReader.h"
 
 #include <cstdint>
-#include <initializer_list>
 #include <optional>
 #include <span>
 #include <vector>
 
 namespace Gdiplus::codecs {
-
-// The entries of a list value (PropertyTags.h), one at a time, up to the
-// first that runs past the value's end.
-class ListReader {
- public:
-  explicit ListReader(std::span<const BYTE> list) : reader_(list) {}
-  bool Next(std::span<const BYTE>& entry);
-
- private:
-  ByteReader reader_;
-};
-// Appends one entry made of the parts, one after the other.
-void AppendListEntry(std::vector<BYTE>& list, std::initializer_list<std::span<const BYTE>> parts);
 
 // True when the ICC profile describes data of this colour space ("RGB ",
 // "GRAY", "CMYK": the signature of its header).

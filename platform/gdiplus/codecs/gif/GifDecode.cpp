@@ -7,9 +7,9 @@
 // loop count go with the first bitmap. giflib decodes the LZW data; the
 // block structure was checked before it runs.
 #include "gdiplus/codecs/common/Codecs.h"
+#include "gdiplus/codecs/common/IndexedRows.h"
 #include "gdiplus/codecs/gif/GifLayout.h"
 #include "gdiplus/codecs/gif/GifMetadata.h"
-#include "gdiplus/codecs/common/IndexedRows.h"
 
 #include <gif_lib.h>
 
@@ -128,16 +128,21 @@ bool DrawFrame(GifFileType* file, const FrameLayout& frame, GpBitmap& bitmap, un
   return true;
 }
 
+// The colours of a table, opaque.
+std::vector<ARGB> ColoursOfTable(FileBytes file, const gif::ColourTable& table) {
+  std::vector<ARGB> colours(table.count);
+  const FileBytes rgb = file.subspan(table.offset, table.count * 3);  // the layout placed it inside the file
+  for (std::size_t i = 0; i < table.count; ++i) {
+    colours[i] = kOpaqueBlack | (ARGB{rgb[i * 3]} << 16) | (ARGB{rgb[i * 3 + 1]} << 8) | rgb[i * 3 + 2];
+  }
+  return colours;
+}
+
 // The frame's colour table, else the global one, covering every index in
 // use; the transparent entry gets alpha 0.
 void SetPalette(FileBytes file, const GifLayout& layout, const FrameLayout& frame, unsigned largestIndex,
                 GpBitmap& bitmap) {
-  const gif::ColourTable& table = layout.TableOf(frame);
-  std::vector<ARGB> palette(table.count);
-  const FileBytes rgb = file.subspan(table.offset, table.count * 3);  // the layout placed it inside the file
-  for (std::size_t i = 0; i < table.count; ++i) {
-    palette[i] = kOpaqueBlack | (ARGB{rgb[i * 3]} << 16) | (ARGB{rgb[i * 3 + 1]} << 8) | rgb[i * 3 + 2];
-  }
+  std::vector<ARGB> palette = ColoursOfTable(file, layout.TableOf(frame));
   CoverIndices(palette, largestIndex);
   if (frame.hasTransparency && frame.transparentIndex < palette.size()) {
     palette[frame.transparentIndex] &= 0x00FFFFFFu;
@@ -169,27 +174,19 @@ Refusal DecodeStill(FileBytes file, const GifLayout& layout, GifFileType* decode
 }
 
 // What places a frame of an animation and tells how it is shown.
-void SetFrameItems(const GifLayout& layout, const FrameLayout& frame, PropertyItems& items) {
-  const std::uint32_t placement[] = {static_cast<std::uint32_t>(frame.left), static_cast<std::uint32_t>(frame.top),
-                                     static_cast<std::uint32_t>(layout.screenWidth),
-                                     static_cast<std::uint32_t>(layout.screenHeight)};
-  SetLongs(items, PropertyTagFramePlacement, placement);
-  const std::uint32_t delay[] = {frame.delay};
-  SetLongs(items, PropertyTagFrameDelay, delay);
-  const BYTE disposal[] = {static_cast<BYTE>(frame.disposal)};
-  items.Set(PropertyTagFrameDisposal, PropertyTagTypeByte, disposal);
-  const BYTE local[] = {static_cast<BYTE>(frame.localTable.count != 0 ? 1 : 0)};
-  items.Set(PropertyTagFrameLocalPalette, PropertyTagTypeByte, local);
+FrameRecord RecordOfFrame(const GifLayout& layout, const FrameLayout& frame) {
+  const FramePlacement placement{static_cast<std::uint32_t>(frame.left), static_cast<std::uint32_t>(frame.top),
+                                 static_cast<std::uint32_t>(layout.screenWidth),
+                                 static_cast<std::uint32_t>(layout.screenHeight)};
+  return FrameRecord{placement, frame.delay, static_cast<BYTE>(frame.disposal), frame.localTable.count != 0};
 }
 
 // The screen's own items, kept with the first frame.
 void SetScreenItems(FileBytes file, const GifLayout& layout, PropertyItems& items) {
   if (layout.globalTable.count != 0) {
-    items.Set(PropertyTagGlobalPalette, PropertyTagTypeByte,
-              file.subspan(layout.globalTable.offset, layout.globalTable.count * 3));
+    SetRecord(items, PropertyTagGlobalPalette, EncodeGlobalPalette(ColoursOfTable(file, layout.globalTable)));
   }
-  const BYTE background[] = {static_cast<BYTE>(layout.backgroundIndex)};
-  items.Set(PropertyTagIndexBackground, PropertyTagTypeByte, background);
+  SetRecord(items, PropertyTagIndexBackground, EncodeBackgroundIndex(static_cast<BYTE>(layout.backgroundIndex)));
 }
 
 Refusal DecodeAnimation(FileBytes file, const GifLayout& layout, GifFileType* decoder, DecodedFrames& out) {
@@ -199,7 +196,7 @@ Refusal DecodeAnimation(FileBytes file, const GifLayout& layout, GifFileType* de
     unsigned largestIndex = 0;
     if (!SeekFrame(decoder) || !DrawFrame(decoder, frame, *bitmap, largestIndex)) return Refusal::CorruptData;
     SetPalette(file, layout, frame, largestIndex, *bitmap);
-    SetFrameItems(layout, frame, bitmap->Properties());
+    SetFrameRecord(bitmap->Properties(), RecordOfFrame(layout, frame));
     out.push_back(std::move(bitmap));
   }
   SetScreenItems(file, layout, out.front()->Properties());

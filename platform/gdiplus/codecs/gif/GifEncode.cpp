@@ -8,9 +8,9 @@
 // table of its own when it had one or when its colours are not the global
 // table's.
 #include "gdiplus/codecs/common/Codecs.h"
+#include "gdiplus/codecs/common/IndexedRows.h"
 #include "gdiplus/codecs/gif/GifMetadata.h"
 #include "gdiplus/codecs/gif/GifPalette.h"
-#include "gdiplus/codecs/common/IndexedRows.h"
 
 #include <gif_lib.h>
 
@@ -52,8 +52,8 @@ struct ColourMapFree {
 };
 using ColourMap = std::unique_ptr<ColorMapObject, ColourMapFree>;
 
-// Where a frame goes and how it is shown, from its property items; a
-// bitmap without them is a still image, its own screen.
+// Where a frame goes and how it is shown, from its frame record; a
+// bitmap without one is a still image, its own screen.
 struct FramePlace {
   INT left = 0;
   INT top = 0;
@@ -64,20 +64,21 @@ struct FramePlace {
   bool localPalette = false;
 };
 
+// A field as a GIF descriptor would hold it, or just past what it can.
+INT FieldOf(std::uint32_t value) { return static_cast<INT>(std::min<std::uint32_t>(value, kLargestField + 1)); }
+
 FramePlace PlaceOf(const GpBitmap& bitmap) {
   FramePlace place{0, 0, bitmap.Width(), bitmap.Height()};
-  const PropertyItems& items = bitmap.Properties();
-  if (const auto placement = LongsOf(items, PropertyTagFramePlacement, 4)) {
-    place.left = static_cast<INT>(std::min<std::uint32_t>((*placement)[0], kLargestField + 1));
-    place.top = static_cast<INT>(std::min<std::uint32_t>((*placement)[1], kLargestField + 1));
-    place.screenWidth = static_cast<INT>(std::min<std::uint32_t>((*placement)[2], kLargestField + 1));
-    place.screenHeight = static_cast<INT>(std::min<std::uint32_t>((*placement)[3], kLargestField + 1));
+  const FrameRecord record = FrameRecordOf(bitmap.Properties());
+  if (record.placement) {
+    place.left = FieldOf(record.placement->left);
+    place.top = FieldOf(record.placement->top);
+    place.screenWidth = FieldOf(record.placement->screenWidth);
+    place.screenHeight = FieldOf(record.placement->screenHeight);
   }
-  if (const auto delay = LongOf(items, PropertyTagFrameDelay)) place.delay = std::min<std::uint32_t>(*delay, 0xFFFF);
-  const auto disposal = BytesOf(items, PropertyTagFrameDisposal);
-  if (disposal.size() == 1) place.disposal = disposal[0] & 0x07;
-  const auto local = BytesOf(items, PropertyTagFrameLocalPalette);
-  place.localPalette = local.size() == 1 && local[0] != 0;
+  if (record.delay) place.delay = std::min<std::uint32_t>(*record.delay, 0xFFFF);
+  if (record.disposal) place.disposal = *record.disposal & 0x07;  // the three bits GIF has
+  place.localPalette = record.localPalette.value_or(false);
   return place;
 }
 
@@ -103,15 +104,6 @@ ColourMap MakeColourMap(const std::vector<ARGB>& palette) {
                                   static_cast<GifByteType>(colour)};
   }
   return map;
-}
-
-// The colours of a table as stored, RGB triples, as opaque entries.
-std::vector<ARGB> ColoursOfTable(std::span<const BYTE> rgb) {
-  std::vector<ARGB> colours(std::min<std::size_t>(rgb.size() / 3, 256));
-  for (std::size_t i = 0; i < colours.size(); ++i) {
-    colours[i] = kOpaqueBlack | (ARGB{rgb[i * 3]} << 16) | (ARGB{rgb[i * 3 + 1]} << 8) | rgb[i * 3 + 2];
-  }
-  return colours;
 }
 
 // The same colours, whatever their alpha: transparency is the frame's own.
@@ -198,18 +190,16 @@ class GifWriter final : public FrameWriter {
   // The header, screen, global table and leading extensions, from the first frame.
   Status Begin(const GpBitmap& first, const IndexedFrame& frame, const FramePlace& place) {
     const PropertyItems& items = first.Properties();
-    const std::span<const BYTE> stored = BytesOf(items, PropertyTagGlobalPalette);
-    globalTable_ = stored.size() >= 3 ? ColoursOfTable(stored) : frame.palette;
+    globalTable_ = RecordOf(items, PropertyTagGlobalPalette, DecodeGlobalPalette).value_or(frame.palette);
     const ColourMap map = MakeColourMap(globalTable_);
     if (!map) return OutOfMemory;
-    const auto background = BytesOf(items, PropertyTagIndexBackground);
+    const BYTE background = RecordOf(items, PropertyTagIndexBackground, DecodeBackgroundIndex).value_or(0);
     int error = 0;
     encoder_.reset(EGifOpen(&output_, &WriteToMemory, &error));
     if (!encoder_) return OutOfMemory;
     EGifSetGifVersion(encoder_.get(), severalFrames_ || frame.transparentIndex >= 0 || place.delay != 0 ||
                                           place.disposal != 0 || gif::HasGifExtensions(items));
-    if (EGifPutScreenDesc(encoder_.get(), place.screenWidth, place.screenHeight, 8,
-                          background.size() == 1 ? background[0] : 0, map.get()) != GIF_OK ||
+    if (EGifPutScreenDesc(encoder_.get(), place.screenWidth, place.screenHeight, 8, background, map.get()) != GIF_OK ||
         !gif::PutGifExtensions(encoder_.get(), items, false)) {
       return GenericError;
     }

@@ -1,7 +1,6 @@
 #include "gdiplus/codecs/gif/GifMetadata.h"
 
 #include "gdiplus/codecs/common/ByteReader.h"
-#include "gdiplus/codecs/common/MetadataValues.h"
 
 #include <algorithm>
 
@@ -59,46 +58,46 @@ bool PutApplication(GifFileType* file, FileBytes chain) {
 }  // namespace
 
 void ReadGifMetadata(FileBytes file, const GifLayout& layout, PropertyItems& items) {
-  std::vector<BYTE> comments;
-  std::vector<BYTE> applications;
+  std::vector<std::vector<BYTE>> texts;
+  std::vector<GifApplicationExtension> applications;
   for (const KeptExtension& extension : layout.extensions) {
     const FileBytes chain = file.subspan(extension.offset, extension.size);  // the layout placed it inside the file
     if (extension.label == kCommentLabel) {
       std::vector<BYTE> text;
       SubBlockReader blocks(chain);
       for (FileBytes block; blocks.Next(block);) text.insert(text.end(), block.begin(), block.end());
-      if (!text.empty()) AppendListEntry(comments, {text});
+      if (!text.empty()) texts.push_back(std::move(text));
     } else {
-      const BYTE place = extension.afterImage ? 1 : 0;
-      AppendListEntry(applications, {FileBytes(&place, 1), chain});
+      applications.push_back(GifApplicationExtension{extension.afterImage, chain});
     }
   }
-  if (!comments.empty()) items.Set(PropertyTagComments, PropertyTagTypeUndefined, comments);
-  if (!applications.empty()) items.Set(PropertyTagGifApplicationExtensions, PropertyTagTypeUndefined, applications);
-  if (layout.loopCount) {
-    const std::uint16_t loopCount[] = {*layout.loopCount};
-    SetShorts(items, PropertyTagLoopCount, loopCount);
+  if (!texts.empty()) {
+    const std::vector<std::span<const BYTE>> comments(texts.begin(), texts.end());
+    SetRecord(items, PropertyTagComments, EncodeList(comments));
   }
+  if (!applications.empty()) {
+    SetRecord(items, PropertyTagGifApplicationExtensions, EncodeGifApplicationExtensions(applications));
+  }
+  if (layout.loopCount) SetRecord(items, PropertyTagLoopCount, EncodeLoopCount(*layout.loopCount));
 }
 
 bool HasGifExtensions(const PropertyItems& items) {
-  std::span<const BYTE> entry;
-  return ShortOf(items, PropertyTagLoopCount).has_value() ||
-         ListReader(BytesOf(items, PropertyTagComments)).Next(entry) ||
-         ListReader(BytesOf(items, PropertyTagGifApplicationExtensions)).Next(entry);
+  const auto comments = RecordOf(items, PropertyTagComments, DecodeList);
+  const auto applications = RecordOf(items, PropertyTagGifApplicationExtensions, DecodeList);
+  return RecordOf(items, PropertyTagLoopCount, DecodeLoopCount).has_value() || (comments && !comments->empty()) ||
+         (applications && !applications->empty());
 }
 
 bool PutGifExtensions(GifFileType* file, const PropertyItems& items, bool afterImage) {
-  const auto loopCount = ShortOf(items, PropertyTagLoopCount);
+  const auto loopCount = RecordOf(items, PropertyTagLoopCount, DecodeLoopCount);
   if (!afterImage && loopCount && !PutLoopCount(file, *loopCount)) return false;
-  ListReader applications(BytesOf(items, PropertyTagGifApplicationExtensions));
-  for (FileBytes entry; applications.Next(entry);) {
-    if (entry.empty() || (entry[0] == 1) != afterImage) continue;
-    if (!PutApplication(file, entry.subspan(1))) return false;
+  const auto applications = RecordOf(items, PropertyTagGifApplicationExtensions, DecodeGifApplicationExtensions);
+  for (const GifApplicationExtension& application : applications.value_or(std::vector<GifApplicationExtension>{})) {
+    if (application.afterImage != afterImage) continue;
+    if (!PutApplication(file, application.subBlocks)) return false;
   }
   if (afterImage) return true;
-  ListReader comments(BytesOf(items, PropertyTagComments));
-  for (FileBytes comment; comments.Next(comment);) {
+  for (const FileBytes comment : RecordOf(items, PropertyTagComments, DecodeList).value_or(ListEntries{})) {
     if (!comment.empty() && !PutComment(file, comment)) return false;
   }
   return true;

@@ -108,22 +108,22 @@ void SetBytesOnce(PropertyItems& items, PROPID id, std::span<const BYTE> value) 
 // The segments' items; the profile only when it is of the picture's
 // colour space.
 void ReadSegments(FileBytes file, bool colour, PropertyItems& items) {
-  std::vector<BYTE> xmpExtension;
+  ListEntries xmpExtension;
   std::vector<BYTE> photoshop;
-  std::vector<BYTE> comments;
+  ListEntries comments;
   IccChunks icc;
   SegmentWalker walker(file);
   Segment segment{};
   while (walker.Next(segment)) {
     const FileBytes payload = segment.payload;
     if (segment.code == JPEG_COM) {
-      if (!payload.empty()) AppendListEntry(comments, {payload});
+      if (!payload.empty()) comments.push_back(payload);
     } else if (segment.code == kApp1 && StartsWith(payload, kExifId)) {
       SetBytesOnce(items, PropertyTagExifBlock, payload.subspan(kExifId.size()));
     } else if (segment.code == kApp1 && StartsWith(payload, kXmpId)) {
       SetBytesOnce(items, PropertyTagXmpPacket, payload.subspan(kXmpId.size()));
     } else if (segment.code == kApp1 && StartsWith(payload, kXmpExtensionId)) {
-      AppendListEntry(xmpExtension, {payload.subspan(kXmpExtensionId.size())});
+      xmpExtension.push_back(payload.subspan(kXmpExtensionId.size()));
     } else if (segment.code == kApp2 && payload.size() >= kIccChunkHeader && StartsWith(payload, kIccId)) {
       icc.Add(payload);
     } else if (segment.code == kApp13 && StartsWith(payload, kPhotoshopId)) {
@@ -131,9 +131,9 @@ void ReadSegments(FileBytes file, bool colour, PropertyItems& items) {
       photoshop.insert(photoshop.end(), resources.begin(), resources.end());
     }
   }
-  if (!xmpExtension.empty()) items.Set(PropertyTagXmpExtension, PropertyTagTypeUndefined, xmpExtension);
+  if (!xmpExtension.empty()) SetRecord(items, PropertyTagXmpExtension, EncodeList(xmpExtension));
   if (!photoshop.empty()) items.Set(PropertyTagPhotoshopResources, PropertyTagTypeUndefined, photoshop);
-  if (!comments.empty()) items.Set(PropertyTagComments, PropertyTagTypeUndefined, comments);
+  if (!comments.empty()) SetRecord(items, PropertyTagComments, EncodeList(comments));
   const std::vector<BYTE> profile = icc.Profile();
   if (ProfileIsFor(profile, colour ? "RGB " : "GRAY")) items.Set(PropertyTagICCProfile, PropertyTagTypeByte, profile);
 }
@@ -290,8 +290,8 @@ void WriteJpegMarkers(jpeg_compress_struct& cinfo, const JpegWritePlan& plan) {
       !xmp.empty() && xmp.size() <= kMaxMarkerPayload - kXmpId.size()) {
     WriteSegments(cinfo, kApp1, kXmpId, xmp);
   }
-  ListReader extension(BytesOf(items, PropertyTagXmpExtension));
-  for (std::span<const BYTE> part; extension.Next(part);) {
+  for (const std::span<const BYTE> part :
+       RecordOf(items, PropertyTagXmpExtension, DecodeList).value_or(ListEntries{})) {
     if (part.size() <= kMaxMarkerPayload - kXmpExtensionId.size()) {
       WriteSegments(cinfo, kApp1, kXmpExtensionId, part);
     }
@@ -302,8 +302,7 @@ void WriteJpegMarkers(jpeg_compress_struct& cinfo, const JpegWritePlan& plan) {
   if (const std::span<const BYTE> resources = BytesOf(items, PropertyTagPhotoshopResources); !resources.empty()) {
     WriteSegments(cinfo, kApp13, kPhotoshopId, resources);
   }
-  ListReader comments(BytesOf(items, PropertyTagComments));
-  for (std::span<const BYTE> comment; comments.Next(comment);) {
+  for (const std::span<const BYTE> comment : RecordOf(items, PropertyTagComments, DecodeList).value_or(ListEntries{})) {
     if (!comment.empty()) WriteSegments(cinfo, JPEG_COM, {}, comment);
   }
 }

@@ -362,7 +362,7 @@ std::vector<BYTE> TimeChunk(std::time_t now) {
 }  // namespace
 
 void ReadPngMetadata(FileBytes file, PropertyItems& items) {
-  std::vector<BYTE> kept;
+  std::vector<KeptPngChunk> kept;
   bool keptSignificantBits = false;
   bool keptBackground = false;
   auto place = static_cast<BYTE>(PngPlace::BeforePalette);
@@ -382,13 +382,15 @@ void ReadPngMetadata(FileBytes file, PropertyItems& items) {
       if (seen) continue;
       seen = true;
     }
-    AppendListEntry(kept, {std::span(&place, 1), chunk.letters, chunk.data});
+    KeptPngChunk entry{place, {}, chunk.data};
+    std::copy(chunk.letters.begin(), chunk.letters.end(), entry.letters.begin());
+    kept.push_back(entry);
   }
   if (const auto orientation = exif::ReadOrientation(BytesOf(items, PropertyTagExifBlock))) {
     const std::array<std::uint16_t, 1> value{*orientation};
     SetShorts(items, PropertyTagOrientation, value);
   }
-  if (!kept.empty()) items.Set(PropertyTagPngChunks, PropertyTagTypeUndefined, kept);
+  if (!kept.empty()) SetRecord(items, PropertyTagPngChunks, EncodePngChunks(kept));
 }
 
 PngMetadataChunks::PngMetadataChunks(const PropertyItems& items, const PngHeader& header, std::size_t paletteEntries,
@@ -412,12 +414,11 @@ void PngMetadataChunks::Write(PngPlace place, PngFileWriter& writer) const {
   for (const Made& chunk : made_[static_cast<std::size_t>(place)]) writer.Chunk(chunk.type, chunk.data);
   // Kept chunks: sBIT and bKGD where PNG wants them and when they fit,
   // the others where the old file had them.
-  ListReader kept(BytesOf(items_, PropertyTagPngChunks));
-  for (std::span<const BYTE> entry; kept.Next(entry);) {
-    if (entry.size() < 5) continue;
-    const ChunkType type = ReadU32BE(entry.data() + 1);
-    const FileBytes data = entry.subspan(5);
-    bool fits = IsKeptAsItIs(type) && entry[0] == static_cast<BYTE>(place);
+  const auto kept = RecordOf(items_, PropertyTagPngChunks, DecodePngChunks);
+  for (const KeptPngChunk& chunk : kept.value_or(std::vector<KeptPngChunk>{})) {
+    const ChunkType type = ReadU32BE(chunk.letters.data());
+    const FileBytes data = chunk.data;
+    bool fits = IsKeptAsItIs(type) && chunk.place == static_cast<BYTE>(place);
     if (type == Type("sBIT")) fits = place == PngPlace::BeforePalette && FitsSignificantBits(data, header_);
     if (type == Type("bKGD")) fits = place == PngPlace::BeforeData && FitsBackground(data, header_, paletteEntries_);
     if (fits) writer.Chunk(LettersOf(type), data);
