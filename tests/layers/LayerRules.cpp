@@ -18,13 +18,14 @@ struct Layer {
   std::vector<std::string_view> allowed;
 };
 
-// What a codec folder may include: the engine's bitmap, the shared codec
-// pieces and its own folder.
+// What a codec folder may include: the engine's bitmap, the format table,
+// the shared codec pieces and its own folder.
 std::vector<std::string_view> CodecRule(std::string_view ownFolder) {
   std::vector<std::string_view> allowed = {"posix/",
                                            "win32/",
                                            "gdiplus/GdiplusTypes.h",
                                            "gdiplus/GpBitmap.h",
+                                           "gdiplus/ImageFormats.h",
                                            "gdiplus/PixelMemory.h",
                                            "gdiplus/PixelRows.h",
                                            "gdiplus/PropertyItems.h",
@@ -55,8 +56,8 @@ const std::vector<Layer>& Layers() {
       {"Common/Tools/v1.2.0/SystemInfo", {"win32/", "Base/", "Container/", "SystemInfo/"}},
       {"Common/Tools/v1.2.0/Draw", {"win32/", "gdiplus/Gdiplus.h", "Base/", "Draw/"}},
       // The trim that the dialog and vorlane-trim share: no window, no
-      // framework.
-      {"app/trim", {"win32/", "Base/", "Draw/", "app/trim/"}},
+      // framework; the format table for the selection rule and its texts.
+      {"app/trim", {"win32/", "gdiplus/ImageFormats.h", "Base/", "Draw/", "app/trim/"}},
       {"app", {"posix/", "win32/", "ui/*", "mfc/", "Base/", "SystemInfo/", "Draw/", "app/"}},
       // vorlane-trim: the shared trim, and why the engine refused a file.
       {"cli", {"posix/", "Base/", "app/trim/", "app/Version.h", "gdiplus/LastRefusal.h"}},
