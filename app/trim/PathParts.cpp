@@ -3,6 +3,7 @@
 #include "gdiplus/ImageFormats.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -18,13 +19,6 @@ Base_ns::String_cl TextAfterLast(const Base_ns::String_cl& path, std::u16string_
   return path.Right(static_cast<int>(text.size() - found - 1));
 }
 
-// The units equal, the ASCII letters compared without regard to case.
-bool EqualIgnoringCase(std::u16string_view text, std::string_view ascii) {
-  return std::ranges::equal(text, ascii, [](char16_t a, char b) {
-    return AsciiLower(a) == AsciiLower(static_cast<char16_t>(static_cast<unsigned char>(b)));
-  });
-}
-
 }  // namespace
 
 Base_ns::String_cl GetExtension(const Base_ns::String_cl& path) { return TextAfterLast(path, u".", false); }
@@ -38,8 +32,8 @@ bool HasExtension(const Base_ns::String_cl& path, const Base_ns::String_cl& exte
 }
 
 bool IsImagePath(const Base_ns::String_cl& path) {
-  const Base_ns::String_cl extension = GetExtension(path);
   return std::ranges::any_of(image_formats::kImageFormats, [&](const image_formats::ImageFormat& format) {
-    return EqualIgnoringCase(extension.View(), image_formats::SelectedExtension(format));
+    const std::string_view extension = image_formats::SelectedExtension(format);  // ASCII
+    return HasExtension(path, Base_ns::String_cl(std::u16string(extension.begin(), extension.end())));
   });
 }
