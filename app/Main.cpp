@@ -6,8 +6,9 @@
 #include "app/QuenbyApp.h"
 #include "app/Resources.h"
 #include "app/Version.h"
-#include "ui/WindowBackend.h"
+#include "app/trim/FormatTexts.h"
 #include "posix/PathText.h"
+#include "ui/WindowBackend.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,18 +23,23 @@ constexpr int kExitDone = 0;
 constexpr int kExitNoDesktop = 1;
 constexpr int kExitUsage = 64;  // EX_USAGE
 
-constexpr std::string_view kHelp =
-    "Usage: vorlane [FILE...]\n"
-    "Opens the Vorlane dialog, which trims fixed margins off images in place.\n"
-    "The FILEs are selected as if they were dropped on the window: those named\n"
-    ".bmp, .gif, .png or .jpg, in any letter case.\n"
-    "\n"
-    "  -h, --help     show this help and exit\n"
-    "      --version  show the version and exit\n"
-    "  --             every argument after it is a file\n"
-    "\n"
-    "Vorlane needs a desktop (X11 or Wayland). To trim in a terminal or a script,\n"
-    "use vorlane-trim (see vorlane-trim --help).\n";
+// The width the help's filled lines keep to.
+constexpr std::size_t kHelpWidth = 78;
+
+std::string HelpText() {
+  return "Usage: vorlane [FILE...]\n"
+         "Opens the Vorlane dialog, which trims fixed margins off images in place.\n" +
+         FilledLines("The FILEs are selected as if they were dropped on the window: those named " +
+                         SelectedExtensionsText("or") + ", in any letter case.",
+                     kHelpWidth) +
+         "\n"
+         "  -h, --help     show this help and exit\n"
+         "      --version  show the version and exit\n"
+         "  --             every argument after it is a file\n"
+         "\n"
+         "Vorlane needs a desktop (X11 or Wayland). To trim in a terminal or a script,\n"
+         "use vorlane-trim (see vorlane-trim --help).\n";
+}
 
 void Print(std::FILE* stream, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stream);
@@ -73,7 +79,7 @@ int main(int argc, char* argv[]) {
   const Options options = ReadOptions(argc, argv);
   switch (options.action) {
     case Action::ShowHelp:
-      Print(stdout, kHelp);
+      Print(stdout, HelpText());
       return kExitDone;
     case Action::ShowVersion: {
       Base_ns::String_cl version(u"Vorlane ");

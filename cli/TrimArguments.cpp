@@ -1,10 +1,15 @@
 #include "TrimArguments.h"
 
+#include "app/trim/FormatTexts.h"
+
 #include <array>
 #include <limits>
 
 namespace vorlane_cli {
 namespace {
+
+// The width the help's filled lines keep to.
+constexpr std::size_t kHelpWidth = 78;
 
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
@@ -183,7 +188,9 @@ TrimArguments ParseTrimArguments(const std::vector<std::string>& arguments) { re
 std::string UsageText() {
   return "Usage: vorlane-trim [OPTION]... FILE...\n"
          "  or:  vorlane-trim [OPTION]... --files-from LIST [FILE]...\n"
-         "Trims fixed margins off BMP, GIF, PNG and JPEG files, in place.\n"
+         "Trims fixed margins off " +
+         FormatNamesText("and") +
+         " files, in place.\n"
          "\n"
          "Margins (N is a whole number; a negative N widens the image instead):\n"
          "  -t, --top N            pixels to cut from the top (default 0)\n"
@@ -205,10 +212,11 @@ std::string UsageText() {
          "  -q, --quiet            no progress line and no summary; errors still show\n"
          "  -h, --help             show this text\n"
          "      --version          show the version\n"
-         "\n"
-         "Files are trimmed in the order given; names that do not end in .bmp, .gif,\n"
-         ".png or .jpg (in any case) are skipped. The first file that fails stops the\n"
-         "batch: the files before it stay trimmed, the files after it are untouched.\n"
+         "\n" +
+         FilledLines("Files are trimmed in the order given; names that do not end in " + SelectedExtensionsText("or") +
+                         " (in any case) are skipped. The first file that fails stops the batch: the files "
+                         "before it stay trimmed, the files after it are untouched.",
+                     kHelpWidth) +
          "With -j, no file starts after the first failure and the files already\n"
          "started finish, so files after the failed one may be trimmed too. With -k\n"
          "every file is tried, and a summary line ends the run.\n"

@@ -7,8 +7,9 @@
 #include "TrimArguments.h"
 
 #include "Base/String.h"
-#include "app/trim/PathParts.h"
 #include "app/Version.h"
+#include "app/trim/FormatTexts.h"
+#include "app/trim/PathParts.h"
 #include "posix/PathText.h"
 
 #include <cstdio>
@@ -34,7 +35,7 @@ std::vector<std::string> SelectImages(const std::vector<std::string>& names) {
     if (IsImagePath(Base_ns::String_cl(posix::PathBytesToWide(name)))) {
       selection.push_back(name);
     } else {
-      Print(stderr, vorlane_cli::FileMessage(name, "skipped, not a .bmp, .gif, .png or .jpg file"));
+      Print(stderr, vorlane_cli::FileMessage(name, "skipped, not a " + SelectedExtensionsText("or") + " file"));
     }
   }
   return selection;

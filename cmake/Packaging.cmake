@@ -26,7 +26,7 @@ set(CPACK_PACKAGE_NAME vorlane)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Vorlane maintainers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "trims fixed margins off images, in place")
-set(CPACK_PACKAGE_DESCRIPTION "Drop BMP, GIF, PNG and JPEG files on a small dialog, type how many pixels
+set(CPACK_PACKAGE_DESCRIPTION "Drop ${VORLANE_FORMAT_NAMES} files on a small dialog, type how many pixels
 to cut from each side and press the trim button: every image is cut to
 the rectangle inside the margins and saved back over its own file.
 vorlane-trim does the same on the command line.")

@@ -1,5 +1,10 @@
 #include "app/trim/PathParts.h"
+
+#include "gdiplus/ImageFormats.h"
 #include "posix/AsciiCase.h"
+
+#include <algorithm>
+#include <string>
 
 namespace {
 
@@ -23,6 +28,8 @@ bool HasExtension(const Base_ns::String_cl& path, const Base_ns::String_cl& exte
 }
 
 bool IsImagePath(const Base_ns::String_cl& path) {
-  return HasExtension(path, u"bmp") || HasExtension(path, u"gif") || HasExtension(path, u"png") ||
-         HasExtension(path, u"jpg");
+  return std::ranges::any_of(image_formats::kImageFormats, [&](const image_formats::ImageFormat& format) {
+    const std::string_view extension = image_formats::SelectedExtension(format);  // ASCII
+    return HasExtension(path, Base_ns::String_cl(std::u16string(extension.begin(), extension.end())));
+  });
 }

@@ -15,6 +15,7 @@ Base_ns::String_cl GetFileName(const Base_ns::String_cl& path);
 // regard to case.
 bool HasExtension(const Base_ns::String_cl& path, const Base_ns::String_cl& extension);
 
-// The selection rule of a drop: the extension is bmp, gif, png or jpg, in
-// any case, tested in that order.
+// The selection rule of a drop: the extension is the selected extension of
+// a row of the format table (bmp, gif, png or jpg), in any case, tested in
+// the table's order.
 bool IsImagePath(const Base_ns::String_cl& path);

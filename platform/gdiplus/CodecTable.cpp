@@ -18,15 +18,17 @@ codecs::Refusal ReadingToTheEnd(codecs::FileInput& file, std::unique_ptr<GpBitma
   return kDecode(file.Bytes(), out);
 }
 
+using image_formats::FormatOfCodec;
+
 const Codec kCodecs[] = {
-    {EncoderClsid(0x557CF400), ImageFormatId(0xB96B3CAB), u"Built-in BMP Codec", u"BMP", u"*.BMP;*.DIB;*.RLE",
-     u"image/bmp", codecs::IsBmp, ReadingToTheEnd<codecs::DecodeBmp>, codecs::EncodeBmp},
-    {EncoderClsid(0x557CF401), ImageFormatId(0xB96B3CAE), u"Built-in JPEG Codec", u"JPEG", u"*.JPG;*.JPEG;*.JPE;*.JFIF",
-     u"image/jpeg", codecs::IsJpeg, codecs::DecodeJpeg, codecs::EncodeJpeg},
-    {EncoderClsid(0x557CF402), ImageFormatId(0xB96B3CB0), u"Built-in GIF Codec", u"GIF", u"*.GIF", u"image/gif",
-     codecs::IsGif, nullptr, codecs::EncodeGif, codecs::DecodeGif, codecs::StartGifFrames},
-    {EncoderClsid(0x557CF406), ImageFormatId(0xB96B3CAF), u"Built-in PNG Codec", u"PNG", u"*.PNG", u"image/png",
-     codecs::IsPng, codecs::DecodePng, codecs::EncodePng},
+    {EncoderClsid(0x557CF400), ImageFormatId(0xB96B3CAB), FormatOfCodec("bmp"), codecs::IsBmp,
+     ReadingToTheEnd<codecs::DecodeBmp>, codecs::EncodeBmp},
+    {EncoderClsid(0x557CF401), ImageFormatId(0xB96B3CAE), FormatOfCodec("jpeg"), codecs::IsJpeg, codecs::DecodeJpeg,
+     codecs::EncodeJpeg},
+    {EncoderClsid(0x557CF402), ImageFormatId(0xB96B3CB0), FormatOfCodec("gif"), codecs::IsGif, nullptr,
+     codecs::EncodeGif, codecs::DecodeGif, codecs::StartGifFrames},
+    {EncoderClsid(0x557CF406), ImageFormatId(0xB96B3CAF), FormatOfCodec("png"), codecs::IsPng, codecs::DecodePng,
+     codecs::EncodePng},
 };
 
 }  // namespace

@@ -1,7 +1,9 @@
-// The engine's codec table: the one place that lists the file formats the
-// engine reads and writes, in the order the encoder list reports them.
+// The engine's codec table: binds each image format of the format table
+// (gdiplus/ImageFormats.h) to its ids and its codec functions, in the order
+// the encoder list reports them and signatures are tested.
 #pragma once
 
+#include "gdiplus/ImageFormats.h"
 #include "gdiplus/codecs/common/Codecs.h"
 
 #include <span>
@@ -12,10 +14,8 @@ namespace Gdiplus::engine {
 struct Codec {
   CLSID clsid;
   GUID formatId;
-  std::u16string_view codecName;
-  std::u16string_view formatDescription;
-  std::u16string_view filenameExtension;
-  std::u16string_view mimeType;
+  // Its name, extensions and MIME type, which the encoder list reports.
+  const image_formats::ImageFormat& format;
   bool (*isFormat)(codecs::FileBytes head);
   // A format of one picture decodes with decode; a format that holds
   // animations decodes every frame with decodeFrames instead.

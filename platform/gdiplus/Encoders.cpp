@@ -6,7 +6,9 @@
 #include "gdiplus/Engine.h"
 #include "gdiplus/GdiplusFlat.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace Gdiplus::DllExports {
 namespace {
@@ -14,11 +16,48 @@ namespace {
 // Flags of a record: encoder and decoder, of raster images, built in.
 constexpr DWORD kCodecFlags = 0x0001 | 0x0002 | 0x0004 | 0x00010000;
 
+// The texts of a codec's record, made from its format's row.
+struct RecordTexts {
+  std::u16string codecName;          // "Built-in JPEG Codec"
+  std::u16string formatDescription;  // "JPEG"
+  std::u16string filenameExtension;  // "*.JPG;*.JPEG;*.JPE;*.JFIF"
+  std::u16string mimeType;           // "image/jpeg"
+};
+
+// The table's texts are ASCII.
+std::u16string Widened(std::string_view text, bool upperCase = false) {
+  std::u16string wide;
+  for (const char unit : text) {
+    wide += static_cast<char16_t>(upperCase && unit >= 'a' && unit <= 'z' ? unit - 'a' + 'A' : unit);
+  }
+  return wide;
+}
+
+// "jpg jpeg" as the patterns "*.JPG;*.JPEG".
+std::u16string ExtensionPatterns(std::string_view extensions) {
+  std::u16string patterns;
+  for (std::size_t start = 0; start < extensions.size();) {
+    const std::size_t end = std::min(extensions.find(' ', start), extensions.size());
+    if (!patterns.empty()) patterns += u';';
+    patterns += u"*.";
+    patterns += Widened(extensions.substr(start, end - start), true);
+    start = end + 1;
+  }
+  return patterns;
+}
+
+RecordTexts TextsOf(const engine::Codec& codec) {
+  const image_formats::ImageFormat& format = codec.format;
+  return {u"Built-in " + Widened(format.name) + u" Codec", Widened(format.name), ExtensionPatterns(format.extensions),
+          Widened(format.mimeType)};
+}
+
 std::size_t TextBytes(std::u16string_view text) { return (text.size() + 1) * sizeof(WCHAR); }
 
 std::size_t StringBytes(const engine::Codec& codec) {
-  return TextBytes(codec.codecName) + TextBytes(codec.formatDescription) + TextBytes(codec.filenameExtension) +
-         TextBytes(codec.mimeType);
+  const RecordTexts texts = TextsOf(codec);
+  return TextBytes(texts.codecName) + TextBytes(texts.formatDescription) + TextBytes(texts.filenameExtension) +
+         TextBytes(texts.mimeType);
 }
 
 std::size_t EncoderListBytes() {
@@ -56,14 +95,15 @@ GpStatus GdipGetImageEncoders(UINT numEncoders, UINT size, ImageCodecInfo* encod
   WCHAR* text = reinterpret_cast<WCHAR*>(encoders + codecs.size());
   for (std::size_t i = 0; i < codecs.size(); ++i) {
     const engine::Codec& codec = codecs[i];
+    const RecordTexts texts = TextsOf(codec);
     ImageCodecInfo info{};
     info.Clsid = codec.clsid;
     info.FormatID = codec.formatId;
-    info.CodecName = PlaceText(codec.codecName, text);
+    info.CodecName = PlaceText(texts.codecName, text);
     info.DllName = nullptr;  // built into the engine, not a library of its own
-    info.FormatDescription = PlaceText(codec.formatDescription, text);
-    info.FilenameExtension = PlaceText(codec.filenameExtension, text);
-    info.MimeType = PlaceText(codec.mimeType, text);
+    info.FormatDescription = PlaceText(texts.formatDescription, text);
+    info.FilenameExtension = PlaceText(texts.filenameExtension, text);
+    info.MimeType = PlaceText(texts.mimeType, text);
     info.Flags = kCodecFlags;
     info.Version = 1;
     // Formats are told by the codecs' own signature tests, so the records

@@ -1,11 +1,14 @@
 // vorlane-trim's manual page, its bash completion and the README's section
 // on it: each renders or runs, and all name the options that --help names.
 #include "cli/CommandFixture.h"
+#include "gdiplus/ImageFormats.h"
 
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -106,6 +109,45 @@ TEST_F(DocumentationTest, TheCompletionOffersEveryOptionThenImagesAndFolders) {
   EXPECT_EQ(Complete(Files(), "vorlane-trim --files-from "),
             (std::vector<std::string>{"B.JPG", "a.png", "c.Bmp", "d.gif", "notes.txt", "photo.jpeg", "sub"}));
   EXPECT_EQ(Complete(Files(), "vorlane-trim --jobs "), std::vector<std::string>{});
+}
+
+// The build writes the manual page's list and the completion's pattern from
+// the format table: every row's selected extension, in any case, and no
+// other extension of the row.
+TEST_F(DocumentationTest, TheManualPageAndTheCompletionFollowTheFormatTable) {
+  std::vector<std::string> names;
+  std::vector<std::string> selected;
+  std::vector<std::string_view> formatNames;
+  for (const image_formats::ImageFormat& format : image_formats::kImageFormats) {
+    const std::string extension(image_formats::SelectedExtension(format));
+    selected.push_back(extension);
+    formatNames.push_back(format.name);
+    std::string upper = extension;
+    for (char& unit : upper) unit = static_cast<char>(std::toupper(static_cast<unsigned char>(unit)));
+    for (const std::string& name : {"lower." + extension, "UPPER." + upper}) {
+      test_support::WriteFileText(File(name), "");
+      names.push_back(name);
+    }
+    std::istringstream others{std::string(format.extensions)};
+    for (std::string other; others >> other;) {
+      if (other != extension) test_support::WriteFileText(File("other." + other), "");
+    }
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(Complete(Files(), "vorlane-trim "), names);
+
+  // The list is the lines between "Only names ending in" and "(in any letter
+  // case)", one ".BR .bmp ," or ".B .jpg" an extension.
+  const std::string page = ReadText(VORLANE_MANUAL_PAGE);
+  const std::size_t listStart = page.find("Only names ending in\n");
+  const std::size_t listEnd = page.find("(in any letter case)", listStart);
+  ASSERT_NE(listEnd, std::string::npos);
+  const std::string list = page.substr(listStart, listEnd - listStart);
+  const std::regex item(R"(\n\.BR? \.([a-z0-9]+))");
+  std::vector<std::string> listed;
+  for (std::sregex_iterator at(list.begin(), list.end(), item), end; at != end; ++at) listed.push_back((*at)[1]);
+  EXPECT_EQ(listed, selected);
+  EXPECT_NE(page.find("every " + image_formats::ListText(formatNames, "and") + " file"), std::string::npos);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "layers/LayerRules.h"
 
+#include "gdiplus/ImageFormats.h"
+
 #include <algorithm>
 #include <array>
 #include <fstream>
@@ -14,37 +16,43 @@ namespace fs = std::filesystem;
 // The folder a rule covers and the include paths it allows, bottom layer
 // first. "dir/" allows all below dir, "dir/*" only the files of dir itself.
 struct Layer {
-  std::string_view folder;
-  std::vector<std::string_view> allowed;
+  std::string folder;
+  std::vector<std::string> allowed;
 };
 
-// What a codec folder may include: the engine's bitmap, the shared codec
-// pieces and its own folder.
-std::vector<std::string_view> CodecRule(std::string_view ownFolder) {
-  std::vector<std::string_view> allowed = {"posix/",
-                                           "win32/",
-                                           "gdiplus/GdiplusTypes.h",
-                                           "gdiplus/GpBitmap.h",
-                                           "gdiplus/PixelMemory.h",
-                                           "gdiplus/PixelRows.h",
-                                           "gdiplus/PropertyItems.h",
-                                           "gdiplus/PropertyTags.h",
-                                           "gdiplus/codecs/common/"};
+// What a codec folder may include: the engine's bitmap, the format table,
+// the shared codec pieces and its own folder.
+std::vector<std::string> CodecRule(const std::string& ownFolder) {
+  std::vector<std::string> allowed = {"posix/",
+                                      "win32/",
+                                      "gdiplus/GdiplusTypes.h",
+                                      "gdiplus/GpBitmap.h",
+                                      "gdiplus/ImageFormats.h",
+                                      "gdiplus/PixelMemory.h",
+                                      "gdiplus/PixelRows.h",
+                                      "gdiplus/PropertyItems.h",
+                                      "gdiplus/PropertyTags.h",
+                                      "gdiplus/codecs/common/"};
   allowed.push_back(ownFolder);
   return allowed;
 }
 
+// The layers, and a rule for the folder of each codec of the format table:
+// each format's codec sees the engine's bitmap, the shared pieces and its
+// own folder, never another format's.
+std::vector<Layer> WithCodecFolders(std::vector<Layer> layers) {
+  for (const image_formats::ImageFormat& format : image_formats::kImageFormats) {
+    const std::string codec(format.codec);
+    layers.push_back({"platform/gdiplus/codecs/" + codec, CodecRule("gdiplus/codecs/" + codec + "/")});
+  }
+  return layers;
+}
+
 const std::vector<Layer>& Layers() {
-  static const std::vector<Layer> layers = {
+  static const std::vector<Layer> layers = WithCodecFolders({
       {"platform/posix", {"posix/"}},
       {"platform/win32", {"posix/", "win32/"}},
-      // Each format's codec sees the engine's bitmap, the shared pieces and
-      // its own folder, never another format's.
       {"platform/gdiplus/codecs/common", CodecRule("gdiplus/codecs/common/")},
-      {"platform/gdiplus/codecs/bmp", CodecRule("gdiplus/codecs/bmp/")},
-      {"platform/gdiplus/codecs/gif", CodecRule("gdiplus/codecs/gif/")},
-      {"platform/gdiplus/codecs/jpeg", CodecRule("gdiplus/codecs/jpeg/")},
-      {"platform/gdiplus/codecs/png", CodecRule("gdiplus/codecs/png/")},
       {"platform/gdiplus", {"posix/", "win32/", "gdiplus/"}},
       {"platform/ui/headless", {"posix/", "win32/", "ui/*", "ui/headless/"}},
       {"platform/ui/qt", {"posix/", "win32/", "ui/*", "ui/qt/"}},
@@ -57,12 +65,12 @@ const std::vector<Layer>& Layers() {
       // reads and writes the engine's own items through their layouts.
       {"Common/Tools/v1.2.0/Draw", {"posix/AsciiCase.h", "win32/", "gdiplus/Gdiplus.h", "gdiplus/PropertyRecords.h", "Base/", "Draw/"}},
       // The trim that the dialog and vorlane-trim share: no window, no
-      // framework.
-      {"app/trim", {"posix/AsciiCase.h", "win32/", "Base/", "Draw/", "app/trim/"}},
+      // framework; the format table for the selection rule and its texts.
+      {"app/trim", {"posix/AsciiCase.h", "win32/", "gdiplus/ImageFormats.h", "Base/", "Draw/", "app/trim/"}},
       {"app", {"posix/", "win32/", "ui/*", "mfc/", "Base/", "SystemInfo/", "Draw/", "app/"}},
       // vorlane-trim: the shared trim, and why the engine refused a file.
       {"cli", {"posix/", "Base/", "app/trim/", "app/Version.h", "gdiplus/LastRefusal.h"}},
-  };
+  });
   return layers;
 }
 

@@ -1,15 +1,39 @@
 #include "gdiplus/codecs/common/Refusal.h"
 
 #include "gdiplus/GpBitmap.h"
+#include "gdiplus/ImageFormats.h"
+
+#include <algorithm>
+#include <array>
+#include <iterator>
 
 namespace Gdiplus::codecs {
+namespace {
+
+// "not a BMP, GIF, JPEG or PNG file": the names of the format table, in
+// alphabetical order.
+constexpr std::string UnknownFormatText() {
+  std::array<std::string_view, std::size(image_formats::kImageFormats)> names{};
+  std::ranges::transform(image_formats::kImageFormats, names.begin(), &image_formats::ImageFormat::name);
+  std::ranges::sort(names);
+  return "not a " + image_formats::ListText(names, "or") + " file";
+}
+
+// The text, made once by the compiler, in storage of its own.
+constexpr auto kUnknownFormatText = [] {
+  std::array<char, UnknownFormatText().size()> units{};
+  std::ranges::copy(UnknownFormatText(), units.begin());
+  return units;
+}();
+
+}  // namespace
 
 std::string_view RefusalText(Refusal refusal) {
   switch (refusal) {
     case Refusal::None:
       return {};
     case Refusal::UnknownFormat:
-      return "not a BMP, GIF, JPEG or PNG file";
+      return {kUnknownFormatText.data(), kUnknownFormatText.size()};
     case Refusal::FileTooLarge:
       return "file over 1 GiB";
     case Refusal::UnreadableFile:
