@@ -63,7 +63,8 @@ const std::vector<Layer>& Layers() {
       {"Common/Tools/v1.2.0/SystemInfo", {"win32/", "Base/", "Container/", "SystemInfo/"}},
       // The imaging module meets the engine through the GDI+ classes, and
       // reads and writes the engine's own items through their layouts.
-      {"Common/Tools/v1.2.0/Draw", {"posix/AsciiCase.h", "win32/", "gdiplus/Gdiplus.h", "gdiplus/PropertyRecords.h", "Base/", "Draw/"}},
+      {"Common/Tools/v1.2.0/Draw",
+       {"posix/AsciiCase.h", "win32/", "gdiplus/Gdiplus.h", "gdiplus/PropertyRecords.h", "Base/", "Draw/"}},
       // The trim that the dialog and vorlane-trim share: no window, no
       // framework; the format table for the selection rule and its texts.
       {"app/trim", {"posix/AsciiCase.h", "win32/", "gdiplus/ImageFormats.h", "Base/", "Draw/", "app/trim/"}},
