@@ -6,8 +6,8 @@
 #include "app/QuenbyApp.h"
 #include "app/Resources.h"
 #include "app/Version.h"
-#include "ui/WindowBackend.h"
 #include "posix/PathText.h"
+#include "ui/WindowBackend.h"
 
 #include <cstdio>
 #include <cstdlib>

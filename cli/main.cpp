@@ -7,8 +7,8 @@
 #include "TrimArguments.h"
 
 #include "Base/String.h"
-#include "app/trim/PathParts.h"
 #include "app/Version.h"
+#include "app/trim/PathParts.h"
 #include "posix/PathText.h"
 
 #include <cstdio>

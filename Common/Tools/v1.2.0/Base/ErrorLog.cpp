@@ -1,7 +1,7 @@
 #include "Base/ErrorLog.h"
 
-#include "win32/Kernel32.h"
 #include "posix/PathText.h"
+#include "win32/Kernel32.h"
 #include "win32/WideStdio.h"
 
 #include <cerrno>

@@ -8,9 +8,9 @@
 // table of its own when it had one or when its colours are not the global
 // table's.
 #include "gdiplus/codecs/common/Codecs.h"
+#include "gdiplus/codecs/common/IndexedRows.h"
 #include "gdiplus/codecs/gif/GifMetadata.h"
 #include "gdiplus/codecs/gif/GifPalette.h"
-#include "gdiplus/codecs/common/IndexedRows.h"
 
 #include <gif_lib.h>
 
