@@ -50,13 +50,11 @@ format-check: test-deps
 
 test: format-check test-normal test-asan test-tsan
 
-# clang-tidy with .clang-tidy over the project's files of the normal build's
-# compile_commands.json; any finding fails. Not part of `make test`: it takes
-# minutes.
+# clang-tidy with .clang-tidy over the project's files (scripts/tidy.sh); any
+# finding fails. Not part of `make test`: it takes minutes.
 tidy: configure
 	@bash scripts/install-deps tidy
-	@run-clang-tidy -p build -quiet -j $(JOBS) '^$(CURDIR)/(platform|Common|app|cli|tests|bench|fuzz)/' >build/clang-tidy.log 2>&1 \
-		|| { sed 's/\x1b\[[0-9;]*m//g' build/clang-tidy.log | grep -E '(warning|error):' | sort -u; echo "make tidy: findings above, all in build/clang-tidy.log"; exit 1; }
+	@JOBS=$(JOBS) bash scripts/tidy.sh
 
 run: build
 	@build/app/vorlane
