@@ -1,9 +1,9 @@
 #include "app/QuenbyDlg.h"
 
 #include "SystemInfo/DragInfo.h"
+#include "app/Version.h"
 #include "app/trim/PathParts.h"
 #include "app/trim/TrimImages.h"
-#include "app/Version.h"
 #include "win32/Shell32.h"
 
 namespace {

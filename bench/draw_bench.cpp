@@ -139,9 +139,7 @@ class BenchFolder {
   fs::path path_;
 };
 
-Base_ns::String_cl PathText(const fs::path& path) {
-  return Base_ns::String_cl(posix::PathBytesToWide(path.native()));
-}
+Base_ns::String_cl PathText(const fs::path& path) { return Base_ns::String_cl(posix::PathBytesToWide(path.native())); }
 
 // The file to trim: the user's, or the synthetic picture saved once.
 bool PrepareOriginal(const char* variable, const fs::path& original) {

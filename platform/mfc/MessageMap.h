@@ -49,7 +49,7 @@ struct AFX_MSGMAP {
     return &messageMap;                                                                 \
   }
 
-#define AFX_THIS_OBJECT(target) static_cast<ThisClass&>(target)
+#define AFX_THIS_OBJECT(target) (static_cast<ThisClass&>(target))
 
 // void OnPaint()
 #define ON_WM_PAINT()                                                                   \

@@ -1,8 +1,8 @@
 #include "mfc/WinApp.h"
 
 #include "mfc/ModuleResources.h"
-#include "win32/Kernel32.h"
 #include "posix/PathText.h"
+#include "win32/Kernel32.h"
 
 #include <stdexcept>
 #include <vector>

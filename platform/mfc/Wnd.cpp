@@ -125,7 +125,7 @@ LRESULT CWnd::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
   }
 }
 
-void CWnd::ReportHandlerException(std::exception_ptr exception) {
+void CWnd::ReportHandlerException(const std::exception_ptr& exception) {
   std::u16string text;
   try {
     std::rethrow_exception(exception);

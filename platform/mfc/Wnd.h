@@ -74,7 +74,7 @@ class CWnd : public CCmdTarget, private win32_port::WindowProcedure {
   LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
   // An exception that escaped a handler: told in a box, and the window
   // goes on working.
-  void ReportHandlerException(std::exception_ptr exception);
+  void ReportHandlerException(const std::exception_ptr& exception);
 
   CurrentMessage current_{};
   mutable std::map<HWND, std::unique_ptr<CWnd>> controls_;

@@ -3,7 +3,6 @@
 #include "ImageFiles.h"
 #include "app/Resources.h"
 
-
 namespace app_test {
 
 PlacedProcess::PlacedProcess(const std::filesystem::path& root)

@@ -217,30 +217,29 @@ TEST_P(ErrorLogPlaceTest, TheRecordGoesToTheFirstLogThatTakesItWhole) {
 
 INSTANTIATE_TEST_SUITE_P(
     Places, ErrorLogPlaceTest,
-    testing::Values(
-        LogPlace{"ExecutableFolder", [](const std::filesystem::path&) {}, Lands::Beside},
-        LogPlace{"LogBesideIsAFolder", [](const std::filesystem::path& d) { MakeFolder(d / "Error.log"); },
-                 Lands::InStateFolder},
-        LogPlace{"DiskFullBeside", [](const std::filesystem::path& d) { LinkToDiskFull(d / "Error.log"); },
-                 Lands::InStateFolder},
-        LogPlace{"BothAreFolders",
-                 [](const std::filesystem::path& d) {
-                   MakeFolder(d / "Error.log");
-                   MakeFolder(d / "state" / "vorlane" / "Error.log");
-                 },
-                 Lands::Nowhere},
-        LogPlace{"DiskFullInBoth",
-                 [](const std::filesystem::path& d) {
-                   LinkToDiskFull(d / "Error.log");
-                   LinkToDiskFull(d / "state" / "vorlane" / "Error.log");
-                 },
-                 Lands::Nowhere},
-        LogPlace{"StateFolderIsAFile",
-                 [](const std::filesystem::path& d) {
-                   MakeFolder(d / "Error.log");
-                   test_support::WriteFileText(d / "state", "not a folder");
-                 },
-                 Lands::Nowhere}),
+    testing::Values(LogPlace{"ExecutableFolder", [](const std::filesystem::path&) {}, Lands::Beside},
+                    LogPlace{"LogBesideIsAFolder", [](const std::filesystem::path& d) { MakeFolder(d / "Error.log"); },
+                             Lands::InStateFolder},
+                    LogPlace{"DiskFullBeside", [](const std::filesystem::path& d) { LinkToDiskFull(d / "Error.log"); },
+                             Lands::InStateFolder},
+                    LogPlace{"BothAreFolders",
+                             [](const std::filesystem::path& d) {
+                               MakeFolder(d / "Error.log");
+                               MakeFolder(d / "state" / "vorlane" / "Error.log");
+                             },
+                             Lands::Nowhere},
+                    LogPlace{"DiskFullInBoth",
+                             [](const std::filesystem::path& d) {
+                               LinkToDiskFull(d / "Error.log");
+                               LinkToDiskFull(d / "state" / "vorlane" / "Error.log");
+                             },
+                             Lands::Nowhere},
+                    LogPlace{"StateFolderIsAFile",
+                             [](const std::filesystem::path& d) {
+                               MakeFolder(d / "Error.log");
+                               test_support::WriteFileText(d / "state", "not a folder");
+                             },
+                             Lands::Nowhere}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ErrorReportTest, WithoutAStateFolderTheLogGoesUnderHome) {
@@ -251,7 +250,8 @@ TEST_F(ErrorReportTest, WithoutAStateFolderTheLogGoesUnderHome) {
   EXPECT_EQ(Base_ns::AppendErrorLogRecord(error.Describe()).View(),
             test_support::Wide(dir_ / "home" / ".local" / "state" / "vorlane" / "Error.log"));
   EXPECT_EQ(test_support::ReadFileBytes(dir_ / "home/.local/state/vorlane/Error.log"), RecordOf(error));
-  EXPECT_EQ(std::filesystem::status(dir_ / "home/.local/state/vorlane").permissions(), std::filesystem::perms::owner_all);
+  EXPECT_EQ(std::filesystem::status(dir_ / "home/.local/state/vorlane").permissions(),
+            std::filesystem::perms::owner_all);
 
   const test_support::ScopedEnvironment noHome("HOME", std::nullopt);
   const test_support::ScopedEnvironment noState("XDG_STATE_HOME", std::nullopt);

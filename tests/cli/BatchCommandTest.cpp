@@ -209,7 +209,7 @@ TEST_F(BatchCommandTest, NamesFromANewlineListFollowTheCommandLineFiles) {
 TEST_F(BatchCommandTest, NamesFromANulListOnStandardInputMayHoldLineFeeds) {
   for (const char* name : {"a.bmp", "line\nfeed.bmp", "c.bmp"}) WriteImage(name, 100, 80);
   ChildSetup setup;
-  setup.standardInput = std::string("./a.bmp\0\0line\nfeed.bmp\0c.bmp", 29);
+  setup.standardInput = std::string("./a.bmp\0\0line\nfeed.bmp\0c.bmp\0", 29);
 
   const ChildResult result = Run(WithMargins({"-v", "-0", "--files-from", "-", "-j", "2"}), setup);
 

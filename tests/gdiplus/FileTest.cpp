@@ -1,9 +1,9 @@
 #include "EngineSession.h"
 
 #include "gdiplus/Gdiplus.h"
+#include "posix/PathText.h"
 #include "support/OpenWatch.h"
 #include "support/TempDir.h"
-#include "posix/PathText.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 
 #include "gdiplus/Gdiplus.h"
 #include "gdiplus/LastRefusal.h"
-#include "support/TempDir.h"
 #include "posix/PathText.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 

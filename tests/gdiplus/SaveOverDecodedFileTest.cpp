@@ -118,7 +118,7 @@ const Swap kSwaps[] = {
      [](const fs::path& temp) {
        const fs::path photo = temp / "photos" / "x.bmp";
        std::string bytes = Text(photo);
-       bytes.back() ^= 0xFF;
+       bytes.back() = static_cast<char>(~bytes.back());
        WriteFileText(photo, bytes);
        // File times move in clock ticks: a writer a moment later, as any
        // real one is, leaves a later time.

@@ -1,7 +1,7 @@
 #include "support/ChildProcess.h"
 
-#include "support/TempDir.h"
 #include "posix/FileDescriptor.h"
+#include "support/TempDir.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -206,8 +206,8 @@ BOOL HeadlessBackend::DrawIcon(HDC dc, int x, int y, HICON icon) {
 int HeadlessBackend::ShowMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   boxes_.push_back({owner, TextOf(text), TextOf(caption), type});
   if (boxOutput_ == BoxOutput::PrintToStandardError) {
-    const std::string line = posix::WideToPathBytes(boxes_.back().caption) + ": " +
-                             posix::WideToPathBytes(boxes_.back().text) + "\n";
+    const std::string line =
+        posix::WideToPathBytes(boxes_.back().caption) + ": " + posix::WideToPathBytes(boxes_.back().text) + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
   }

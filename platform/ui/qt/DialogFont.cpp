@@ -31,7 +31,8 @@ DialogBaseUnits BaseUnitsOf(const QFont& font) {
   int averageWidth = metrics.averageCharWidth();
   if (averageWidth <= 0) {
     const QString alphabet = LatinAlphabet();
-    averageWidth = (metrics.horizontalAdvance(alphabet) + alphabet.size() / 2) / alphabet.size();
+    const int letters = static_cast<int>(alphabet.size());
+    averageWidth = (metrics.horizontalAdvance(alphabet) + letters / 2) / letters;
   }
   return DialogBaseUnits{averageWidth > 0 ? averageWidth : 1, metrics.height() > 0 ? metrics.height() : 1};
 }

@@ -1,12 +1,12 @@
 #include "ui/qt/QtDialog.h"
 
+#include "posix/PathText.h"
 #include "ui/qt/DialogFont.h"
 #include "ui/qt/DigitsOnlyLineEdit.h"
 #include "ui/qt/ElidedLabel.h"
 #include "ui/qt/IconResources.h"
 #include "ui/qt/QtText.h"
 #include "ui/qt/ScreenshotHook.h"
-#include "posix/PathText.h"
 #include "win32/Shell32.h"
 #include "win32/User32.h"
 #include "win32/WindowMessages.h"

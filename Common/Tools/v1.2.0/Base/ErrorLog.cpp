@@ -1,7 +1,7 @@
 #include "Base/ErrorLog.h"
 
-#include "win32/Kernel32.h"
 #include "posix/PathText.h"
+#include "win32/Kernel32.h"
 #include "win32/WideStdio.h"
 
 #include <cerrno>
@@ -114,9 +114,9 @@ bool AppendWhole(const String_cl& path, const std::vector<unsigned char>& record
 
 String_cl AppendErrorLogRecord(const String_cl& text) {
   const std::vector<unsigned char> record = RecordBytes(text);
-  const String_cl beside = LogBesideExecutable();
+  String_cl beside = LogBesideExecutable();
   if (!beside.IsEmpty() && AppendWhole(beside, record)) return beside;
-  const String_cl perUser = LogInStateFolder();
+  String_cl perUser = LogInStateFolder();
   if (!perUser.IsEmpty() && AppendWhole(perUser, record)) return perUser;
   return {};
 }

@@ -75,7 +75,8 @@ String_cl::String_cl(const String_cl& other) noexcept : buffer_(other.buffer_) {
 
 String_cl::String_cl(String_cl&& other) noexcept : buffer_(other.buffer_) { other.buffer_ = nullptr; }
 
-String_cl& String_cl::operator=(const String_cl& other) noexcept {
+// Safe on itself: the new reference is taken before the old one goes.
+String_cl& String_cl::operator=(const String_cl& other) noexcept {  // NOLINT(bugprone-unhandled-self-assignment)
   if (other.buffer_ != nullptr) other.buffer_->references.fetch_add(1, std::memory_order_relaxed);
   Release();
   buffer_ = other.buffer_;

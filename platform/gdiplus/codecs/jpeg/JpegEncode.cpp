@@ -20,10 +20,10 @@
 // the same for any number of threads.
 #include "gdiplus/codecs/common/Codecs.h"
 #include "gdiplus/codecs/common/GrayRamp.h"
+#include "gdiplus/codecs/common/ParallelTasks.h"
 #include "gdiplus/codecs/jpeg/JpegErrors.h"
 #include "gdiplus/codecs/jpeg/JpegHuffman.h"
 #include "gdiplus/codecs/jpeg/JpegMetadata.h"
-#include "gdiplus/codecs/common/ParallelTasks.h"
 
 #include <algorithm>
 #include <array>

@@ -27,7 +27,9 @@ constexpr int kEndOfBlock = 0x00;
 constexpr std::size_t kMaxCodeLength = 16;
 
 // The magnitude category of a coefficient: how many bits its value takes.
-int Category(int value) { return value == 0 ? 0 : std::bit_width(static_cast<unsigned>(std::abs(value))); }
+int Category(int value) {
+  return value == 0 ? 0 : static_cast<int>(std::bit_width(static_cast<unsigned>(std::abs(value))));
+}
 
 // The code length of every symbol of an optimal code for counts, with one
 // extra symbol (index 256) of count 1 that keeps any code from being all
@@ -158,7 +160,8 @@ void SymbolCounter::CountBlock(const JCOEF* block, int component, int dcTable, i
       continue;
     }
     for (; zeros > 15; zeros -= 16) ++ac[kRunOfSixteenZeros];
-    ++ac[static_cast<std::size_t>((zeros << 4) + Category(value))];
+    const int symbol = (zeros << 4) + Category(value);
+    ++ac[static_cast<std::size_t>(symbol)];
     zeros = 0;
   }
   if (zeros > 0) ++ac[kEndOfBlock];

@@ -1,8 +1,8 @@
 #include "gdiplus/codecs/png/PngChunks.h"
 
 #include "gdiplus/codecs/common/ByteOrder.h"
-#include "gdiplus/codecs/png/DeflateJoin.h"
 #include "gdiplus/codecs/common/ParallelTasks.h"
+#include "gdiplus/codecs/png/DeflateJoin.h"
 
 #include <libdeflate.h>
 
