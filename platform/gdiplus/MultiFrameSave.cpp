@@ -6,6 +6,7 @@
 #include "gdiplus/CodecTable.h"
 #include "gdiplus/Engine.h"
 #include "gdiplus/GdiplusFlat.h"
+#include "posix/PathText.h"
 
 #include <cstddef>
 #include <cstring>
@@ -59,6 +60,13 @@ GpStatus GdipSaveAddImage(GpImage* image, GpImage* newImage, const EncoderParame
 }
 
 GpStatus GdipSaveAdd(GpImage* image, const EncoderParameters* encoderParams) {
+  std::u16string reason;
+  return GdipSaveAddWithReason(image, encoderParams, &reason);
+}
+
+GpStatus GdipSaveAddWithReason(GpImage* image, const EncoderParameters* encoderParams, std::u16string* reason) {
+  if (reason == nullptr) return InvalidParameter;
+  reason->clear();
   engine::ImageRecord* record = nullptr;
   Status status = engine::Lookup(image, record);
   if (status != Ok) return status;
@@ -71,7 +79,9 @@ GpStatus GdipSaveAdd(GpImage* image, const EncoderParameters* encoderParams) {
   const std::unique_ptr<engine::PendingSave> save = std::move(record->pendingSave);
   std::vector<BYTE> bytes;
   if ((status = save->writer->Finish(bytes)) != Ok) return status;
-  return engine::WriteEncodedFile(save->path, bytes);
+  const SaveResult written = engine::WriteEncodedFile(save->path, bytes);
+  *reason = posix::PathBytesToWide(written.reason);
+  return written.status;
 }
 
 }  // namespace DllExports
