@@ -129,7 +129,8 @@ Status Image::Save(const WCHAR* filename, const CLSID* clsidEncoder, const Encod
 
 Status Image::Save(const WCHAR* filename, const CLSID* clsidEncoder, const EncoderParameters* encoderParams,
                    std::u16string& reason) {
-  return SetStatus(DllExports::GdipSaveImageToFileWithReason(nativeImage, filename, clsidEncoder, encoderParams, &reason));
+  return SetStatus(
+      DllExports::GdipSaveImageToFileWithReason(nativeImage, filename, clsidEncoder, encoderParams, &reason));
 }
 
 Status Image::SaveAdd(Image* newImage, const EncoderParameters* encoderParams) {

@@ -264,22 +264,18 @@ TEST_P(SafeFileFailureTest, LeavesNoFileWhereThereWasNone) {
   EXPECT_TRUE(fs::is_empty(dir.Path()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, SafeFileFailureTest,
-                         testing::Combine(testing::Values(StepFailure{SaveStep::Create, ENOSPC, "NoRoomForTheNewFile",
-                                                                      "No space left on device"},
-                                                          StepFailure{SaveStep::Write, ENOSPC, "DiskFullWhileWriting",
-                                                                      "No space left on device"},
-                                                          StepFailure{SaveStep::Write, EIO, "WriteError",
-                                                                      "Input/output error"},
-                                                          StepFailure{SaveStep::Flush, EIO, "FlushError",
-                                                                      "Input/output error"},
-                                                          StepFailure{SaveStep::Rename, EXDEV, "RenameError",
-                                                                      "Invalid cross-device link"}),
-                                          testing::Bool()),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) +
-                                  (std::get<1>(info.param) ? "" : "WithANamedTemporaryFile");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Steps, SafeFileFailureTest,
+    testing::Combine(
+        testing::Values(StepFailure{SaveStep::Create, ENOSPC, "NoRoomForTheNewFile", "No space left on device"},
+                        StepFailure{SaveStep::Write, ENOSPC, "DiskFullWhileWriting", "No space left on device"},
+                        StepFailure{SaveStep::Write, EIO, "WriteError", "Input/output error"},
+                        StepFailure{SaveStep::Flush, EIO, "FlushError", "Input/output error"},
+                        StepFailure{SaveStep::Rename, EXDEV, "RenameError", "Invalid cross-device link"}),
+        testing::Bool()),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "" : "WithANamedTemporaryFile");
+    });
 
 TEST(SafeFileFailureSeamTest, ClearingTheSeamRestoresSaving) {
   TempDir dir;
