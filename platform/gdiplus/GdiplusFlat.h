@@ -79,7 +79,7 @@ GpStatus GdipSaveAdd(GpImage* image, const EncoderParameters* encoderParams);
 
 // The engine's own calls beside the standard ones: the same work, and in
 // reason why it failed, as a short English text for messages; empty when
-// the call succeeded or no reason is known. A status alone cannot tell a
+// there is nothing to tell. A status alone cannot tell a
 // truncated file from an unsupported one, nor a full disk from a
 // read-only folder. The reason belongs to the call: nothing of it is kept.
 // A null reason is InvalidParameter.
