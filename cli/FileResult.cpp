@@ -1,7 +1,6 @@
 #include "FileResult.h"
 
 #include "Base/Error.h"
-#include "gdiplus/LastRefusal.h"
 #include "posix/PathText.h"
 
 #include <exception>
@@ -11,14 +10,12 @@ namespace {
 
 std::string Utf8(const Base_ns::String_cl& text) { return posix::WideToPathBytes(text.View()); }
 
-// The error's own text, then the decoder's reason for refusing the file when
-// there is one: "Unexpected image file format. (16-bit samples are not
-// supported)". The engine starts afresh for every file, so a reason belongs
-// to this file; it is read in the process that decoded it.
+// The error's own text, then the reason that came with it when there is one:
+// "Unexpected image file format. (16-bit samples are not supported)",
+// "Fail to save file. (No space left on device)".
 std::string UserErrorText(const Base_ns::Error_cl& error) {
   std::string text = Utf8(error.GetMessage());
-  const std::string_view reason = Gdiplus::GetLastRefusalText();
-  if (!reason.empty()) text.append(" (").append(reason).append(")");
+  if (!error.GetReason().IsEmpty()) text.append(" (").append(Utf8(error.GetReason())).append(")");
   return text;
 }
 

@@ -6,8 +6,8 @@
 
 #include "gdiplus/FileOrigin.h"
 #include "gdiplus/GpBitmap.h"
+#include "gdiplus/SafeFile.h"
 #include "gdiplus/codecs/common/Codecs.h"
-#include "gdiplus/codecs/common/Refusal.h"
 
 #include <memory>
 #include <optional>
@@ -85,9 +85,6 @@ FoundImage FindImage(const void* handle, const Pointers*... required) {
 bool Dispose(const void* handle);
 void DisposeAll();
 
-// Keeps the reason of the last file decode, for GetLastRefusalText.
-void RecordRefusal(codecs::Refusal refusal);
-
 // The files decoded since the engine started, by their paths as given. A
 // bitmap made from a decoded one (a crop, say) knows nothing of its file,
 // so a save to one of these paths is checked against what was decoded
@@ -99,8 +96,9 @@ FileOrigin* FindDecodedFile(const std::string& path);
 void ForgetDecodedFiles();
 
 // Writes a whole encoded file at path: over a decoded file only while it is
-// that same, unchanged file; never damaging what was there on failure.
-Status WriteEncodedFile(const std::string& path, const std::vector<BYTE>& bytes);
+// that same, unchanged file; never damaging what was there on failure, and
+// naming why it failed.
+SaveResult WriteEncodedFile(const std::string& path, const std::vector<BYTE>& bytes);
 
 // The EncoderSaveFlag value among the parameters, none when there is no
 // parameter; NotImplemented for any other parameter, which the engine does

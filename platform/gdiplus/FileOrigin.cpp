@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace Gdiplus::engine {
 namespace {
@@ -98,6 +99,13 @@ Status StatusOfErrno(int error) {
     default:
       return Win32Error;
   }
+}
+
+std::string TextOfErrno(int error) {
+  // The description, not strerror's text, which follows the process's
+  // locale: the messages around it are not translated either.
+  const char* text = strerrordesc_np(error);
+  return text != nullptr ? std::string(text) : "error " + std::to_string(error);
 }
 
 }  // namespace Gdiplus::engine

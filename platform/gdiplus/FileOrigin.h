@@ -45,5 +45,8 @@ Status LocateFile(const std::string& path, FileOrigin& origin);
 
 // The status for a failed file call's errno.
 Status StatusOfErrno(int error);
+// The system's text for an errno value, untranslated ("No space left on
+// device"), for messages that name why a file call failed.
+std::string TextOfErrno(int error);
 
 }  // namespace Gdiplus::engine

@@ -10,6 +10,7 @@
 #include "gdiplus/FileRead.h"
 #include "gdiplus/GdiplusFlat.h"
 #include "gdiplus/SafeFile.h"
+#include "gdiplus/codecs/common/Refusal.h"
 #include "posix/PathText.h"
 
 #include <string>
@@ -53,7 +54,13 @@ codecs::Refusal RefusalOfRead(Status status) {
 }  // namespace
 
 GpStatus GdipCreateBitmapFromFile(const WCHAR* filename, GpBitmap** bitmap) {
-  engine::RecordRefusal(codecs::Refusal::None);
+  std::u16string reason;
+  return GdipCreateBitmapFromFileWithReason(filename, bitmap, &reason);
+}
+
+GpStatus GdipCreateBitmapFromFileWithReason(const WCHAR* filename, GpBitmap** bitmap, std::u16string* reason) {
+  if (reason == nullptr) return InvalidParameter;
+  reason->clear();
   if (!engine::IsRunning()) return GdiplusNotInitialized;
   if (filename == nullptr || bitmap == nullptr) return InvalidParameter;
   *bitmap = nullptr;
@@ -61,19 +68,19 @@ GpStatus GdipCreateBitmapFromFile(const WCHAR* filename, GpBitmap** bitmap) {
   engine::FileContent file;
   engine::FileOrigin origin;
   if (const Status status = engine::ReadWholeFile(PathBytes(filename), file, origin); status != Ok) {
-    engine::RecordRefusal(RefusalOfRead(status));
+    *reason = posix::PathBytesToWide(codecs::RefusalText(RefusalOfRead(status)));
     return status;
   }
   codecs::DecodedFrames decoded;
   bool timeFrames = false;
   if (const codecs::Refusal refusal = DecodeFile(file, decoded, timeFrames); refusal != codecs::Refusal::None) {
-    engine::RecordRefusal(refusal);
+    *reason = posix::PathBytesToWide(codecs::RefusalText(refusal));
     return codecs::StatusOf(refusal);
   }
   if (decoded.empty()) return GenericError;
-  // A file of 16-bit samples decodes whole, and the reason the tool will
-  // refuse it is kept all the same.
-  engine::RecordRefusal(codecs::SampleRefusalOf(decoded.front()->Format()));
+  // A file of 16-bit samples decodes whole, and the reason a caller of
+  // 8-bit samples refuses it comes all the same.
+  *reason = posix::PathBytesToWide(codecs::RefusalText(codecs::SampleRefusalOf(decoded.front()->Format())));
   *bitmap = engine::AdoptFrames(std::move(decoded), timeFrames);
   engine::RememberDecodedFile(std::move(origin));
   return Ok;
@@ -81,6 +88,14 @@ GpStatus GdipCreateBitmapFromFile(const WCHAR* filename, GpBitmap** bitmap) {
 
 GpStatus GdipSaveImageToFile(GpImage* image, const WCHAR* filename, const CLSID* clsidEncoder,
                              const EncoderParameters* encoderParams) {
+  std::u16string reason;
+  return GdipSaveImageToFileWithReason(image, filename, clsidEncoder, encoderParams, &reason);
+}
+
+GpStatus GdipSaveImageToFileWithReason(GpImage* image, const WCHAR* filename, const CLSID* clsidEncoder,
+                                       const EncoderParameters* encoderParams, std::u16string* reason) {
+  if (reason == nullptr) return InvalidParameter;
+  reason->clear();
   auto [status, record] = engine::FindImage(image, filename, clsidEncoder);
   if (status != Ok) return status;
   if (filename[0] == u'\0') return InvalidParameter;
@@ -99,14 +114,16 @@ GpStatus GdipSaveImageToFile(GpImage* image, const WCHAR* filename, const CLSID*
   if (saveFlag) return engine::StartMultiFrameSave(*record, *codec, PathBytes(filename));
   std::vector<BYTE> bytes;
   if ((status = codec->encode(*record->bitmap, bytes)) != Ok) return status;
-  return engine::WriteEncodedFile(PathBytes(filename), bytes);
+  const SaveResult written = engine::WriteEncodedFile(PathBytes(filename), bytes);
+  *reason = posix::PathBytesToWide(written.reason);
+  return written.status;
 }
 
 }  // namespace Gdiplus::DllExports
 
 namespace Gdiplus::engine {
 
-Status WriteEncodedFile(const std::string& path, const std::vector<BYTE>& bytes) {
+SaveResult WriteEncodedFile(const std::string& path, const std::vector<BYTE>& bytes) {
   if (FileOrigin* decodedFrom = FindDecodedFile(path)) return ReplaceReadFile(*decodedFrom, bytes);
   return ReplaceFileContent(path, bytes);
 }

@@ -5,6 +5,7 @@
 #include "gdiplus/GdiplusTypes.h"
 
 #include <cstddef>
+#include <string>
 
 namespace Gdiplus {
 
@@ -49,10 +50,16 @@ class Image : public GdiplusBase {
   Status SelectActiveFrame(const GUID* dimensionID, UINT frameIndex);
 
   Status Save(const WCHAR* filename, const CLSID* clsidEncoder, const EncoderParameters* encoderParams = nullptr);
+  // The engine's own: the same save, and in reason why it failed
+  // (GdipSaveImageToFileWithReason).
+  Status Save(const WCHAR* filename, const CLSID* clsidEncoder, const EncoderParameters* encoderParams,
+              std::u16string& reason);
   // The rest of a save of several frames that Save started: one more frame
-  // (newImage's active one), or the flush that writes the file.
+  // (newImage's active one), or the flush that writes the file, which may
+  // also say why it failed.
   Status SaveAdd(Image* newImage, const EncoderParameters* encoderParams);
   Status SaveAdd(const EncoderParameters* encoderParams);
+  Status SaveAdd(const EncoderParameters* encoderParams, std::u16string& reason);
 
   // The status of the last call (the constructor's until another call),
   // reset to Ok by reading it.
@@ -71,6 +78,9 @@ class Bitmap : public Image {
   // Decodes the file; on failure the bitmap has no image and GetLastStatus
   // tells why.
   explicit Bitmap(const WCHAR* filename, BOOL useEmbeddedColorManagement = FALSE);
+  // The engine's own: the same decode, and in reason why the file was
+  // refused (GdipCreateBitmapFromFileWithReason).
+  Bitmap(const WCHAR* filename, std::u16string& reason);
   // A zeroed bitmap whose memory the engine owns.
   Bitmap(INT width, INT height, PixelFormat format = PixelFormat32bppARGB);
 

@@ -127,6 +127,12 @@ Status Image::Save(const WCHAR* filename, const CLSID* clsidEncoder, const Encod
   return SetStatus(DllExports::GdipSaveImageToFile(nativeImage, filename, clsidEncoder, encoderParams));
 }
 
+Status Image::Save(const WCHAR* filename, const CLSID* clsidEncoder, const EncoderParameters* encoderParams,
+                   std::u16string& reason) {
+  return SetStatus(
+      DllExports::GdipSaveImageToFileWithReason(nativeImage, filename, clsidEncoder, encoderParams, &reason));
+}
+
 Status Image::SaveAdd(Image* newImage, const EncoderParameters* encoderParams) {
   if (newImage == nullptr) return SetStatus(InvalidParameter);
   return SetStatus(DllExports::GdipSaveAddImage(nativeImage, newImage->nativeImage, encoderParams));
@@ -136,11 +142,22 @@ Status Image::SaveAdd(const EncoderParameters* encoderParams) {
   return SetStatus(DllExports::GdipSaveAdd(nativeImage, encoderParams));
 }
 
+Status Image::SaveAdd(const EncoderParameters* encoderParams, std::u16string& reason) {
+  return SetStatus(DllExports::GdipSaveAddWithReason(nativeImage, encoderParams, &reason));
+}
+
 // Colour management is not part of the engine, so both ways of decoding
 // are the same.
 Bitmap::Bitmap(const WCHAR* filename, BOOL /*useEmbeddedColorManagement*/) {
   GpBitmap* bitmap = nullptr;
   SetStatus(DllExports::GdipCreateBitmapFromFile(filename, &bitmap));
+  nativeBitmap = bitmap;
+  nativeImage = bitmap;
+}
+
+Bitmap::Bitmap(const WCHAR* filename, std::u16string& reason) {
+  GpBitmap* bitmap = nullptr;
+  SetStatus(DllExports::GdipCreateBitmapFromFileWithReason(filename, &bitmap, &reason));
   nativeBitmap = bitmap;
   nativeImage = bitmap;
 }

@@ -7,6 +7,7 @@
 #include "gdiplus/GdiplusTypes.h"
 
 #include <cstddef>
+#include <string>
 
 namespace Gdiplus {
 
@@ -75,6 +76,28 @@ GpStatus GdipSaveImageToFile(GpImage* image, const WCHAR* filename, const CLSID*
                              const EncoderParameters* encoderParams);
 GpStatus GdipSaveAddImage(GpImage* image, GpImage* newImage, const EncoderParameters* encoderParams);
 GpStatus GdipSaveAdd(GpImage* image, const EncoderParameters* encoderParams);
+
+// The engine's own calls beside the standard ones: the same work, and in
+// reason why it failed, as a short English text for messages; empty when
+// there is nothing to tell. A status alone cannot tell a
+// truncated file from an unsupported one, nor a full disk from a
+// read-only folder. The reason belongs to the call: nothing of it is kept.
+// A null reason is InvalidParameter.
+//
+// Why the decoder refused the file ("truncated image data"), or why it
+// could not be read; nothing when there is nothing at the path. A file of
+// 16-bit samples decodes whole, with Ok, and the reason says all the same
+// that such samples are not taken ("16-bit samples are not supported"),
+// for a caller that takes 8-bit samples only.
+GpStatus GdipCreateBitmapFromFileWithReason(const WCHAR* filename, GpBitmap** bitmap, std::u16string* reason);
+// Why the file could not be written: the system's text for the error of
+// the call that failed ("No space left on device", "Permission denied"),
+// or "file changed since it was read" when a decoded file is no longer
+// the one that was decoded.
+GpStatus GdipSaveImageToFileWithReason(GpImage* image, const WCHAR* filename, const CLSID* clsidEncoder,
+                                       const EncoderParameters* encoderParams, std::u16string* reason);
+// The same for the flush that writes a file of several frames.
+GpStatus GdipSaveAddWithReason(GpImage* image, const EncoderParameters* encoderParams, std::u16string* reason);
 
 }  // namespace DllExports
 }  // namespace Gdiplus

@@ -6,6 +6,7 @@
 #include "gdiplus/CodecTable.h"
 #include "gdiplus/Engine.h"
 #include "gdiplus/GdiplusFlat.h"
+#include "posix/PathText.h"
 
 #include <cstddef>
 #include <cstring>
@@ -58,6 +59,13 @@ GpStatus GdipSaveAddImage(GpImage* image, GpImage* newImage, const EncoderParame
 }
 
 GpStatus GdipSaveAdd(GpImage* image, const EncoderParameters* encoderParams) {
+  std::u16string reason;
+  return GdipSaveAddWithReason(image, encoderParams, &reason);
+}
+
+GpStatus GdipSaveAddWithReason(GpImage* image, const EncoderParameters* encoderParams, std::u16string* reason) {
+  if (reason == nullptr) return InvalidParameter;
+  reason->clear();
   auto [status, record] = engine::FindImage(image);
   if (status != Ok) return status;
   std::optional<ULONG> saveFlag;
@@ -69,7 +77,9 @@ GpStatus GdipSaveAdd(GpImage* image, const EncoderParameters* encoderParams) {
   const std::unique_ptr<engine::PendingSave> save = std::move(record->pendingSave);
   std::vector<BYTE> bytes;
   if ((status = save->writer->Finish(bytes)) != Ok) return status;
-  return engine::WriteEncodedFile(save->path, bytes);
+  const SaveResult written = engine::WriteEncodedFile(save->path, bytes);
+  *reason = posix::PathBytesToWide(written.reason);
+  return written.status;
 }
 
 }  // namespace DllExports

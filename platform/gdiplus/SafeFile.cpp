@@ -23,9 +23,15 @@ using engine::FileDescriptor;
 using engine::FileIdentity;
 using engine::FileOrigin;
 using engine::StatusOfErrno;
+using engine::TextOfErrno;
+
+const SaveResult kSaved{};
+
+// A call failed with this errno value.
+SaveResult Failed(int error) { return SaveResult{StatusOfErrno(error), TextOfErrno(error)}; }
 
 // What a save answers when the target is no longer the file that was read.
-constexpr Status kChanged = Win32Error;
+SaveResult Changed() { return SaveResult{Win32Error, "file changed since it was read"}; }
 
 constexpr std::size_t kSteps = static_cast<std::size_t>(SaveStep::Rename) + 1;
 std::array<std::atomic<int>, kSteps> failures{};  // the errno value each step fails with, 0 for none
@@ -81,22 +87,22 @@ struct Target {
 // Opens the file that StillLeadsToOrigin has just checked, without
 // following a link or waiting on a pipe swapped in since; what is opened
 // must still be that file.
-Status OpenTarget(const FileOrigin& origin, Target& target) {
-  if (!origin.identity) return Ok;
+SaveResult OpenTarget(const FileOrigin& origin, Target& target) {
+  if (!origin.identity) return kSaved;
   constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   const int folder = origin.folder.Get();
   FileDescriptor file(openat(folder, origin.name.c_str(), O_RDONLY | kFlags));
   // A file that may be written but not read.
   if (!file.IsOpen() && errno == EACCES) file = FileDescriptor(openat(folder, origin.name.c_str(), O_WRONLY | kFlags));
-  if (!file.IsOpen()) return errno == ELOOP ? kChanged : StatusOfErrno(errno);
+  if (!file.IsOpen()) return errno == ELOOP ? Changed() : Failed(errno);
   struct stat info {};
-  if (fstat(file.Get(), &info) != 0) return StatusOfErrno(errno);
-  if (!S_ISREG(info.st_mode) || !(FileIdentity::Of(info) == *origin.identity)) return kChanged;
+  if (fstat(file.Get(), &info) != 0) return Failed(errno);
+  if (!S_ISREG(info.st_mode) || !(FileIdentity::Of(info) == *origin.identity)) return Changed();
   // The rename needs only the folder to be writable; a file the user may not
   // write (read-only, or another user's) is refused as a write to it would be.
-  if (faccessat(folder, origin.name.c_str(), W_OK, AT_EACCESS) != 0) return StatusOfErrno(errno);
+  if (faccessat(folder, origin.name.c_str(), W_OK, AT_EACCESS) != 0) return Failed(errno);
   target = Target{std::move(file), static_cast<mode_t>(info.st_mode & 07777), info.st_uid, info.st_gid};
-  return Ok;
+  return kSaved;
 }
 
 // A hidden name in the target's folder. Names are only tried with
@@ -131,43 +137,43 @@ class TemporaryFile {
     if (!name_.empty() && !renamed_) unlinkat(folder_, name_.c_str(), 0);
   }
 
-  Status Create(mode_t mode) {
+  SaveResult Create(mode_t mode) {
     int error = Reach(SaveStep::Create);
     if (error == 0) {
       file_ = FileDescriptor(openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
-      if (file_.IsOpen()) return Ok;
+      if (file_.IsOpen()) return kSaved;
       error = errno;
     }
     // A kernel without O_TMPFILE takes it for a request to open the folder.
-    if (error != EOPNOTSUPP && error != EISDIR) return StatusOfErrno(error);
+    if (error != EOPNOTSUPP && error != EISDIR) return Failed(error);
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
       std::string name = NewTemporaryName();
       file_ = FileDescriptor(openat(folder_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
       if (file_.IsOpen()) {
         name_ = std::move(name);
-        return Ok;
+        return kSaved;
       }
-      if (errno != EEXIST) return StatusOfErrno(errno);
+      if (errno != EEXIST) return Failed(errno);
     }
-    return Win32Error;
+    return Failed(EEXIST);  // every name tried was taken
   }
 
   int Descriptor() const { return file_.Get(); }
 
   // Links an unnamed file in under a hidden name, closes it and renames it
   // over target.
-  Status RenameOver(const std::string& target) {
+  SaveResult RenameOver(const std::string& target) {
     if (name_.empty()) {
-      if (const Status status = Link(); status != Ok) return status;
+      if (SaveResult linked = Link(); linked.status != Ok) return linked;
     }
-    if (const int error = file_.Close(); error != 0) return StatusOfErrno(error);
-    if (renameat(folder_, name_.c_str(), folder_, target.c_str()) != 0) return StatusOfErrno(errno);
+    if (const int error = file_.Close(); error != 0) return Failed(error);
+    if (renameat(folder_, name_.c_str(), folder_, target.c_str()) != 0) return Failed(errno);
     renamed_ = true;
-    return Ok;
+    return kSaved;
   }
 
  private:
-  Status Link() {
+  SaveResult Link() {
     const std::string self = "/proc/self/fd/" + std::to_string(file_.Get());
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
       std::string name = NewTemporaryName();
@@ -176,11 +182,11 @@ class TemporaryFile {
       if (result != 0 && errno == ENOENT) result = linkat(file_.Get(), "", folder_, name.c_str(), AT_EMPTY_PATH);
       if (result == 0) {
         name_ = std::move(name);
-        return Ok;
+        return kSaved;
       }
-      if (errno != EEXIST) return StatusOfErrno(errno);
+      if (errno != EEXIST) return Failed(errno);
     }
-    return Win32Error;
+    return Failed(EEXIST);  // every name tried was taken
   }
 
   int folder_;
@@ -189,58 +195,59 @@ class TemporaryFile {
   bool renamed_ = false;
 };
 
-Status WriteAll(int descriptor, std::span<const BYTE> bytes) {
+SaveResult WriteAll(int descriptor, std::span<const BYTE> bytes) {
   const int injected = Reach(SaveStep::Write);
   const std::span<const BYTE> toWrite = injected != 0 ? bytes.first(bytes.size() / 2) : bytes;
-  if (const int error = posix::WriteAll(descriptor, std::as_bytes(toWrite)); error != 0) return StatusOfErrno(error);
-  return injected != 0 ? StatusOfErrno(injected) : Ok;
+  if (const int error = posix::WriteAll(descriptor, std::as_bytes(toWrite)); error != 0) return Failed(error);
+  return injected != 0 ? Failed(injected) : kSaved;
 }
 
 // Owner and group first (changing them clears set-id bits and file
 // capabilities), then the labels, the permission bits and the ACL, whose
 // setting sets the permission bits it implies. An owner we may not give is
 // left as it is. A new file keeps what it was created with.
-Status TakeOverAttributes(int descriptor, const Target& target) {
-  if (!target.file.IsOpen()) return Ok;
+// The attribute calls answer a status alone, which names no reason.
+SaveResult TakeOverAttributes(int descriptor, const Target& target) {
+  if (!target.file.IsOpen()) return kSaved;
   engine::HandedOnAttributes attributes;
   if (const Status status = engine::ReadHandedOnAttributes(target.file.Get(), attributes); status != Ok) {
-    return status;
+    return SaveResult{status, {}};
   }
-  if (fchown(descriptor, target.owner, target.group) != 0 && errno != EPERM) return StatusOfErrno(errno);
-  if (const Status status = engine::WriteLabels(descriptor, attributes); status != Ok) return status;
-  if (fchmod(descriptor, target.mode) != 0) return StatusOfErrno(errno);
-  return engine::WriteAccessAcl(descriptor, attributes);
+  if (fchown(descriptor, target.owner, target.group) != 0 && errno != EPERM) return Failed(errno);
+  if (const Status status = engine::WriteLabels(descriptor, attributes); status != Ok) return SaveResult{status, {}};
+  if (fchmod(descriptor, target.mode) != 0) return Failed(errno);
+  return SaveResult{engine::WriteAccessAcl(descriptor, attributes), {}};
 }
 
-Status Flush(int descriptor) {
-  if (const int injected = Reach(SaveStep::Flush); injected != 0) return StatusOfErrno(injected);
-  return fsync(descriptor) == 0 ? Ok : StatusOfErrno(errno);
+SaveResult Flush(int descriptor) {
+  if (const int injected = Reach(SaveStep::Flush); injected != 0) return Failed(injected);
+  return fsync(descriptor) == 0 ? kSaved : Failed(errno);
 }
 
 // Saves of one file by several processes take turns for the last check
 // and the rename, so that each later one finds the file changed. The lock
 // is held for those few calls only, so a wait of about a second is ample;
 // on a file system without locks the check alone guards.
-Status LockTarget(const Target& target) {
-  if (!target.file.IsOpen()) return Ok;
+SaveResult LockTarget(const Target& target) {
+  if (!target.file.IsOpen()) return kSaved;
   constexpr int kAttempts = 100;
   constexpr timespec kPause{0, 10'000'000};
   for (int attempt = 1;; ++attempt) {
-    if (flock(target.file.Get(), LOCK_EX | LOCK_NB) == 0) return Ok;
+    if (flock(target.file.Get(), LOCK_EX | LOCK_NB) == 0) return kSaved;
     if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK) return Ok;
-    if (attempt == kAttempts) return ObjectBusy;
+    if (errno != EWOULDBLOCK) return kSaved;
+    if (attempt == kAttempts) return SaveResult{ObjectBusy, "file is being saved by another process"};
     nanosleep(&kPause, nullptr);
   }
 }
 
 // A failure a test asks for here answers as a changed target does.
-Status CheckTarget(const FileOrigin& origin) {
-  return Reach(SaveStep::Check) == 0 && StillLeadsToOrigin(origin) ? Ok : kChanged;
+SaveResult CheckTarget(const FileOrigin& origin) {
+  return Reach(SaveStep::Check) == 0 && StillLeadsToOrigin(origin) ? kSaved : Changed();
 }
 
-Status Rename(TemporaryFile& temporary, const FileOrigin& origin) {
-  if (const int injected = Reach(SaveStep::Rename); injected != 0) return StatusOfErrno(injected);
+SaveResult Rename(TemporaryFile& temporary, const FileOrigin& origin) {
+  if (const int injected = Reach(SaveStep::Rename); injected != 0) return Failed(injected);
   return temporary.RenameOver(origin.name);
 }
 
@@ -253,43 +260,44 @@ void FlushFolder(int folder) {
 
 }  // namespace
 
-Status ReplaceReadFile(FileOrigin& origin, std::span<const BYTE> bytes) {
-  if (!StillLeadsToOrigin(origin)) return kChanged;
+SaveResult ReplaceReadFile(FileOrigin& origin, std::span<const BYTE> bytes) {
+  if (!StillLeadsToOrigin(origin)) return Changed();
   Target target;
-  Status status = OpenTarget(origin, target);
-  if (status != Ok) return status;
+  SaveResult result = OpenTarget(origin, target);
+  if (result.status != Ok) return result;
 
   // A new file is created as any other file there would be (the umask, or
   // the folder's default ACL); a replacing one is private until it has
   // taken over the old one's attributes.
   TemporaryFile temporary(origin.folder.Get());
   struct stat written {};
-  status = temporary.Create(target.file.IsOpen() ? 0600 : 0666);
-  if (status == Ok) status = WriteAll(temporary.Descriptor(), bytes);
-  if (status == Ok) status = TakeOverAttributes(temporary.Descriptor(), target);
-  if (status == Ok) status = Flush(temporary.Descriptor());
-  if (status == Ok && fstat(temporary.Descriptor(), &written) != 0) status = StatusOfErrno(errno);
-  if (status == Ok) status = LockTarget(target);
-  if (status == Ok) status = CheckTarget(origin);
-  if (status == Ok) status = Rename(temporary, origin);
-  if (status != Ok) return status;
+  result = temporary.Create(target.file.IsOpen() ? 0600 : 0666);
+  if (result.status == Ok) result = WriteAll(temporary.Descriptor(), bytes);
+  if (result.status == Ok) result = TakeOverAttributes(temporary.Descriptor(), target);
+  if (result.status == Ok) result = Flush(temporary.Descriptor());
+  if (result.status == Ok && fstat(temporary.Descriptor(), &written) != 0) result = Failed(errno);
+  if (result.status == Ok) result = LockTarget(target);
+  if (result.status == Ok) result = CheckTarget(origin);
+  if (result.status == Ok) result = Rename(temporary, origin);
+  if (result.status != Ok) return result;
 
   target.file.Close();  // ends the lock: the next save of this file may look now
   FlushFolder(origin.folder.Get());
   origin.identity = FileIdentity::Of(written);
-  return Ok;
+  return kSaved;
 }
 
-Status ReplaceFileContent(const std::string& pathBytes, std::span<const BYTE> bytes) {
+SaveResult ReplaceFileContent(const std::string& pathBytes, std::span<const BYTE> bytes) {
   FileOrigin origin;
-  if (const Status status = engine::LocateFile(pathBytes, origin); status != Ok) return status;
+  if (const Status status = engine::LocateFile(pathBytes, origin); status != Ok) return SaveResult{status, {}};
   struct stat entry {};
   if (fstatat(origin.folder.Get(), origin.name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0) {
     // A folder, a device or a pipe is never replaced by a file.
-    if (!S_ISREG(entry.st_mode)) return AccessDenied;
+    if (S_ISDIR(entry.st_mode)) return Failed(EISDIR);
+    if (!S_ISREG(entry.st_mode)) return SaveResult{AccessDenied, "not a regular file"};
     origin.identity = FileIdentity::Of(entry);
   } else if (errno != ENOENT) {
-    return StatusOfErrno(errno);
+    return Failed(errno);
   }
   return ReplaceReadFile(origin, bytes);
 }

@@ -10,6 +10,17 @@
 
 namespace Gdiplus {
 
+// How a save ended: its status and, when it failed, why, as a short
+// English text for messages: the system's text for the error of the call
+// that failed ("No space left on device", "Permission denied"), or "file
+// changed since it was read" when the target is no longer the file that
+// was read. The reason is empty on success and for a failure that no call
+// names.
+struct SaveResult {
+  Status status = Ok;
+  std::string reason;
+};
+
 // Replaces the file that was read from origin, but only while origin's
 // path still leads, through the same folder, to that same unchanged file
 // (same device, inode, size and modification time); otherwise nothing is
@@ -21,11 +32,11 @@ namespace Gdiplus {
 // processes take turns for the last check and the rename: the later ones
 // find the file changed and fail. On success origin.identity names the
 // new file, so that it may be saved again.
-Status ReplaceReadFile(engine::FileOrigin& origin, std::span<const BYTE> bytes);
+SaveResult ReplaceReadFile(engine::FileOrigin& origin, std::span<const BYTE> bytes);
 
 // The same for a path that was not read: its links are followed now, and
 // the file found there is replaced, or a new one is created.
-Status ReplaceFileContent(const std::string& pathBytes, std::span<const BYTE> bytes);
+SaveResult ReplaceFileContent(const std::string& pathBytes, std::span<const BYTE> bytes);
 
 // Test seams. A save goes through these steps in order; Create makes the
 // unnamed file (a file system that refuses one, with EOPNOTSUPP, gets a

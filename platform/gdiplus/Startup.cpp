@@ -43,9 +43,6 @@ Status GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input, Gdiplu
   if (output != nullptr) *output = GdiplusStartupOutput{nullptr, nullptr};
 
   StartupState& state = State();
-  // A fresh start knows of no refusal: a reason always belongs to a file
-  // decoded since the engine last started.
-  if (state.tokens.empty()) engine::RecordRefusal(codecs::Refusal::None);
   state.tokens.push_back(state.nextToken);
   *token = state.nextToken++;
   ++state.startups;

@@ -141,6 +141,53 @@ TEST_F(ErrorReportTest, UserReportShowsABoxAndLogsNothing) {
   EXPECT_FALSE(std::filesystem::exists(LogPath()));
 }
 
+// The reason stands on a line of its own below the remark, or below the
+// message when there is no remark; the description stays without it.
+struct ReasonBox {
+  const char* name;
+  const char16_t* remark;
+  const char16_t* reason;
+  const char16_t* box;
+};
+void PrintTo(const ReasonBox& value, std::ostream* out) { *out << value.name; }
+
+class UserReasonTest : public ErrorReportTest, public testing::WithParamInterface<ReasonBox> {};
+
+TEST_P(UserReasonTest, TheBoxShowsTheReasonBelowTheDescription) {
+  const UserError_cl error(1, u"Image", u"Image_cl", 104, kTable, 2, GetParam().remark, GetParam().reason);
+  const Error_cl& caught = error;
+  caught.Report(kOwner);
+  ASSERT_EQ(boxes_.Boxes().size(), 1u);
+  EXPECT_EQ(boxes_.Boxes()[0].text, GetParam().box);
+  EXPECT_EQ(boxes_.Boxes()[0].caption, u"用户错误");
+  const UserError_cl without(1, u"Image", u"Image_cl", 104, kTable, 2, GetParam().remark);
+  EXPECT_EQ(error.Describe(), without.Describe());
+  EXPECT_FALSE(std::filesystem::exists(LogPath()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Reasons, UserReasonTest,
+                         testing::Values(ReasonBox{"BelowTheRemark", u"/a.png", u"No space left on device",
+                                                   u"There is no image file.\r\n/a.png\r\nNo space left on device"},
+                                         ReasonBox{"BelowTheMessageWithoutARemark", u"", u"file cannot be read",
+                                                   u"There is no image file.\r\nfile cannot be read"},
+                                         ReasonBox{"NoReasonNoLine", u"/a.png", u"",
+                                                   u"There is no image file.\r\n/a.png"}),
+                         [](const testing::TestParamInfo<ReasonBox>& info) { return std::string(info.param.name); });
+
+TEST_F(ErrorReportTest, ASystemErrorsRecordLeavesAReasonOut) {
+  const SysError_cl error(1201, u"Common\\Tools\\v1.2.0\\Container\\List", u"List_tl", 1, kTable, 2, u"",
+                          u"not enough memory");
+  error.Report(kOwner);
+  EXPECT_EQ(error.Describe(), Sys(u"List_tl", u"").Describe());
+  std::vector<unsigned char> expected = {0xFF, 0xFE};
+  for (const auto& part : {Utf16Le(Sys(u"List_tl", u"").Describe().View()), Utf16Le(u"\r\n\r\n")}) {
+    expected.insert(expected.end(), part.begin(), part.end());
+  }
+  EXPECT_EQ(test_support::ReadFileBytes(LogPath()), expected);
+  ASSERT_EQ(boxes_.Boxes().size(), 1u);
+  EXPECT_EQ(boxes_.Boxes()[0].text, u"出现严重错误，详细信息请看日志。");
+}
+
 TEST_F(ErrorReportTest, CaughtAsErrorClEachKindRunsItsOwnReport) {
   try {
     throw Sys(u"List_tl", u"");

@@ -73,10 +73,12 @@ TEST_F(ErrorTest, CopiesKeepTheTimeStampAndTheirKind) {
   EXPECT_EQ(copy.GetTimeStamp(), u"2009-1-2 3:4:5:6");
   EXPECT_EQ(copy.GetLine(), 1201);
   EXPECT_EQ(copy.GetClassName(), u"List_tl");
-  const UserError_cl user(7, u"x", u"", 21, kTable, 3, u"/p.png");
+  EXPECT_TRUE(copy.GetReason().IsEmpty());
+  const UserError_cl user(7, u"x", u"", 21, kTable, 3, u"/p.png", u"truncated image data");
   const UserError_cl userCopy(user);
   EXPECT_EQ(userCopy.IsSystemError(), 0);
   EXPECT_EQ(userCopy.GetRemark(), u"/p.png");
+  EXPECT_EQ(userCopy.GetReason(), u"truncated image data");
 }
 
 TEST_F(ErrorTest, ThrownErrorsAreCaughtAsErrorCl) {

@@ -156,6 +156,8 @@ TEST_F(TrimCommandTest, TrimsOfOneFileAtOnceEachApplyOrFail) {
     } else {
       EXPECT_EQ(result.exitStatus, 1) << result.standardError;
       EXPECT_NE(result.standardError.find("Fail to save file."), std::string::npos) << result.standardError;
+      EXPECT_NE(result.standardError.find("Fail to save file. (file changed since it was read)\n"), std::string::npos)
+          << result.standardError;
     }
   }
   EXPECT_GE(applied, 1);
@@ -230,6 +232,27 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     false}),
     [](const testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
+
+// A save that the system refuses names the system's reason, whether the
+// file is trimmed in the main process or in a worker. The shell lowers
+// the file size limit below the new file's size and ignores the signal
+// that the limit sends, so the write fails with EFBIG, even for root.
+TEST_F(TrimCommandTest, AFailedSaveNamesTheSystemsReason) {
+  for (const char* jobs : {"1", "2"}) {
+    WriteImage("big.bmp", 100, 80);
+    const std::vector<unsigned char> before = BytesOf("big.bmp");
+    Arguments arguments = {"-c", "ulimit -f 4 && trap '' XFSZ && exec \"$0\" \"$@\"", Program().string(), "-j", jobs};
+    for (const std::string& argument : WithMargins({"big.bmp"})) arguments.push_back(argument);
+
+    const ChildResult result = test_support::RunChild("/bin/sh", arguments, Files());
+
+    EXPECT_EQ(result.standardError, "vorlane-trim: big.bmp: Fail to save file. (File too large)\n") << jobs;
+    EXPECT_EQ(result.exitStatus, 1) << jobs;
+    EXPECT_EQ(BytesOf("big.bmp"), before) << jobs;
+    EXPECT_EQ(FolderListing(), std::vector<std::string>{"big.bmp"}) << jobs;
+    EXPECT_FALSE(fs::exists(ErrorLog())) << jobs;
+  }
+}
 
 TEST_F(TrimCommandTest, WithoutALogASystemErrorShowsItsWholeDescriptionOnOneLine) {
   WriteImage("small.bmp", 20, 20);

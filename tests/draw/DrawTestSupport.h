@@ -51,11 +51,12 @@ std::vector<unsigned char> BmpFile(int width, int height, int bitsPerPixel, cons
 Base_ns::String_cl PathText(const std::filesystem::path& path);
 
 // What an operation raised: its kind (1 system, 0 user, -1 nothing),
-// message and remark.
+// message, remark and the reason that came with it.
 struct Raised {
   int isSystemError = -1;
   std::u16string message;
   std::u16string remark;
+  std::u16string reason;
 };
 
 template <typename Operation>
@@ -64,7 +65,7 @@ Raised RaisedBy(Operation operation) {
     operation();
   } catch (const Base_ns::Error_cl& error) {
     return Raised{error.IsSystemError(), std::u16string(error.GetMessage().View()),
-                  std::u16string(error.GetRemark().View())};
+                  std::u16string(error.GetRemark().View()), std::u16string(error.GetReason().View())};
   }
   return Raised{};
 }

@@ -4,10 +4,12 @@
 #include "Draw/Image.h"
 
 #include "draw/DrawTestSupport.h"
+#include "support/ScopedSaveFailure.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 namespace {
@@ -60,6 +62,20 @@ TEST_F(ImageFramesTest, AnAnimationSavedUnderTheNameOfAFormatOfOneFrameIsRefused
   const draw_test::Raised raised = RaisedBy([&] { Image_cl::Save(PathText(path), result_); });
   EXPECT_EQ(raised.isSystemError, 0);
   EXPECT_EQ(raised.message, u"Fail to save file.");
+  EXPECT_EQ(test_support::ReadFileBytes(path), (std::vector<unsigned char>{'k', 'e', 'p', 't'}));
+}
+
+// The frames are written at the flush, and a write the system refuses
+// there names its reason.
+TEST_F(ImageFramesTest, AnAnimationThatCannotBeWrittenCarriesTheSystemsReason) {
+  Image_cl::Crop(RECT{0, 0, 20, 20}, source_, result_);
+  const fs::path path = temp_ / "animation.gif";
+  test_support::WriteFileText(path, "kept");
+  const test_support::ScopedSaveFailure flushFails(Gdiplus::SaveStep::Flush, EIO);
+  const draw_test::Raised raised = RaisedBy([&] { Image_cl::Save(PathText(path), result_); });
+  EXPECT_EQ(raised.isSystemError, 0);
+  EXPECT_EQ(raised.message, u"Fail to save file.");
+  EXPECT_EQ(raised.reason, u"Input/output error");
   EXPECT_EQ(test_support::ReadFileBytes(path), (std::vector<unsigned char>{'k', 'e', 'p', 't'}));
 }
 

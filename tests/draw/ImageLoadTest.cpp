@@ -33,6 +33,7 @@ struct RefusedFile {
   const char* name;
   std::function<void(const fs::path&)> make;
   std::u16string message;
+  std::u16string reason;  // the engine's
 };
 void PrintTo(const RefusedFile& value, std::ostream* out) { *out << value.name; }
 
@@ -49,6 +50,7 @@ TEST_P(RefusedFileTest, RaisesAUserErrorWithThePathAndEmptiesTheHolder) {
   EXPECT_EQ(raised.isSystemError, 0);
   EXPECT_EQ(raised.message, GetParam().message);
   EXPECT_EQ(raised.remark, PathText(path).View());
+  EXPECT_EQ(raised.reason, GetParam().reason);
   EXPECT_TRUE(holder.IsEmpty());
 }
 
@@ -57,20 +59,21 @@ const std::u16string kUnexpectedFormat = u"Unexpected image file format.";
 
 INSTANTIATE_TEST_SUITE_P(
     Draw, RefusedFileTest,
-    testing::Values(RefusedFile{"Missing", [](const fs::path&) {}, kNoImageFile},
-                    RefusedFile{"Directory", [](const fs::path& path) { fs::create_directory(path); }, kNoImageFile},
+    testing::Values(RefusedFile{"Missing", [](const fs::path&) {}, kNoImageFile, u""},
+                    RefusedFile{"Directory", [](const fs::path& path) { fs::create_directory(path); }, kNoImageFile,
+                                u"file cannot be read"},
                     RefusedFile{"TextFile",
                                 [](const fs::path& path) { test_support::WriteFileText(path, "not an image"); },
-                                kUnexpectedFormat},
+                                kUnexpectedFormat, u"not a BMP, GIF, JPEG or PNG file"},
                     RefusedFile{"EmptyFile", [](const fs::path& path) { test_support::WriteFileText(path, ""); },
-                                kUnexpectedFormat},
+                                kUnexpectedFormat, u"not a BMP, GIF, JPEG or PNG file"},
                     RefusedFile{"TruncatedBmp",
                                 [](const fs::path& path) {
                                   auto bytes = BmpFile(4, 4, 24, Pixels(48, 9));
                                   bytes.resize(bytes.size() - 20);
                                   test_support::WriteFileBytes(path, bytes);
                                 },
-                                kUnexpectedFormat}),
+                                kUnexpectedFormat, u"truncated image data"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Files of 16-bit samples decode whole, into formats the imaging module
@@ -98,6 +101,7 @@ TEST_P(UnacceptedFormatTest, RaisesUnexpectedFormatAndKeepsTheDecodedBitmap) {
   EXPECT_EQ(raised.isSystemError, 0);
   EXPECT_EQ(raised.message, kUnexpectedFormat);
   EXPECT_EQ(raised.remark, PathText(path).View());
+  EXPECT_EQ(raised.reason, u"16-bit samples are not supported");
   ASSERT_FALSE(holder.IsEmpty());
   EXPECT_EQ(holder.GetBitmap()->GetPixelFormat(), GetParam().decoded);
 }

@@ -3,10 +3,12 @@
 #include "Draw/ScratchBuffer.h"
 
 #include "draw/DrawTestSupport.h"
+#include "support/ScopedSaveFailure.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <optional>
 #include <string>
 
@@ -167,6 +169,7 @@ TEST_F(ImageSaveTest, AFailedWriteIsUserError105AndKeepsTheOriginal) {
     EXPECT_EQ(raised.message, u"Fail to save file.");
     EXPECT_EQ(raised.remark, PathText(path).View());
   }
+  EXPECT_EQ(RaisedBy([&] { Image_cl::Save(PathText(directory), holder); }).reason, u"Is a directory");
   EXPECT_TRUE(fs::is_directory(directory));
   EXPECT_FALSE(fs::exists(folder / "missing"));
 
@@ -180,6 +183,23 @@ TEST_F(ImageSaveTest, AFailedWriteIsUserError105AndKeepsTheOriginal) {
   EXPECT_EQ(test_support::ReadFileBytes(original), (Bytes{'o', 'r', 'i', 'g', 'i', 'n', 'a', 'l'}));
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), 2)
       << "no temporary file is left behind";
+}
+
+// A write that the system refuses: the error names the system's reason,
+// and the file keeps its old content.
+TEST_F(ImageSaveTest, AFailedWriteCarriesTheSystemsReason) {
+  HoldOpaqueArgb();
+  const fs::path path = folder / "photo.png";
+  test_support::WriteFileText(path, "original");
+  const test_support::ScopedSaveFailure diskFull(Gdiplus::SaveStep::Write, ENOSPC);
+
+  const auto raised = RaisedBy([&] { Image_cl::Save(PathText(path), holder); });
+
+  EXPECT_EQ(raised.isSystemError, 0);
+  EXPECT_EQ(raised.message, u"Fail to save file.");
+  EXPECT_EQ(raised.remark, PathText(path).View());
+  EXPECT_EQ(raised.reason, u"No space left on device");
+  EXPECT_EQ(test_support::ReadFileBytes(path), (Bytes{'o', 'r', 'i', 'g', 'i', 'n', 'a', 'l'}));
 }
 
 TEST_F(ImageSaveTest, AnEmptyHolderRaisesNoImage) {

@@ -34,7 +34,10 @@ using Bytes = std::vector<unsigned char>;
 const Bytes kOld{'o', 'l', 'd'};
 const Bytes kNew{'n', 'e', 'w', ' ', 'c', 'o', 'n', 't', 'e', 'n', 't'};
 
-Status Save(const fs::path& path, const Bytes& bytes = kNew) { return ReplaceFileContent(path.string(), bytes); }
+SaveResult SaveWithReason(const fs::path& path, const Bytes& bytes = kNew) {
+  return ReplaceFileContent(path.string(), bytes);
+}
+Status Save(const fs::path& path, const Bytes& bytes = kNew) { return SaveWithReason(path, bytes).status; }
 
 std::set<std::string> Names(const fs::path& folder) {
   std::set<std::string> names;
@@ -78,7 +81,7 @@ TEST(SafeFileTest, ARelativePathInTheWorkingFolderWorks) {
   WriteFileBytes(dir / "a.bmp", kOld);
   const fs::path before = fs::current_path();
   fs::current_path(dir.Path());
-  const Status status = ReplaceFileContent("a.bmp", kNew);
+  const Status status = ReplaceFileContent("a.bmp", kNew).status;
   fs::current_path(before);
   ASSERT_EQ(status, Ok);
   EXPECT_EQ(ReadFileBytes(dir / "a.bmp"), kNew);
@@ -112,11 +115,12 @@ TEST(SafeFileTest, AFileTheUserMayNotWriteIsRefusedAndKept) {
     ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
     ASSERT_EQ(seteuid(65534), 0);
   }
-  const Status status = Save(dir / "a.png");
+  const SaveResult result = SaveWithReason(dir / "a.png");
   if (root) {
     ASSERT_EQ(seteuid(0), 0);
   }
-  EXPECT_EQ(status, AccessDenied);
+  EXPECT_EQ(result.status, AccessDenied);
+  EXPECT_EQ(result.reason, "Permission denied");
   EXPECT_EQ(ReadFileBytes(dir / "a.png"), kOld);
   EXPECT_EQ(ModeOf(dir / "a.png"), 0444u);
   EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"a.png"}));
@@ -183,7 +187,9 @@ TEST(SafeFileTest, OtherHardLinksKeepTheOldContent) {
 TEST(SafeFileTest, AFolderInTheWayFailsAndStaysEmpty) {
   TempDir dir;
   fs::create_directory(dir / "x.png");
-  EXPECT_EQ(Save(dir / "x.png"), AccessDenied);
+  const SaveResult result = SaveWithReason(dir / "x.png");
+  EXPECT_EQ(result.status, AccessDenied);
+  EXPECT_EQ(result.reason, "Is a directory");
   EXPECT_TRUE(fs::is_directory(dir / "x.png"));
   EXPECT_TRUE(fs::is_empty(dir / "x.png"));
   EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"x.png"}));
@@ -201,7 +207,9 @@ TEST(SafeFileTest, APipeIsNotReplacedNorOpened) {
   TempDir dir;
   ASSERT_EQ(mkfifo((dir / "pipe.bmp").c_str(), 0600), 0);
   test_support::OpenWatch watch(dir / "pipe.bmp");
-  EXPECT_EQ(Save(dir / "pipe.bmp"), AccessDenied);
+  const SaveResult result = SaveWithReason(dir / "pipe.bmp");
+  EXPECT_EQ(result.status, AccessDenied);
+  EXPECT_EQ(result.reason, "not a regular file");
   EXPECT_EQ(fs::status(dir / "pipe.bmp").type(), fs::file_type::fifo);
   EXPECT_EQ(watch.Opens(), 0);
 }
@@ -219,12 +227,13 @@ TEST(SafeFileTest, AFileUsedAsAFolderFails) {
   EXPECT_EQ(ReadFileBytes(dir / "plain"), kOld);
 }
 
-TEST(SafeFileTest, AnEmptyPathIsRefused) { EXPECT_EQ(ReplaceFileContent("", kNew), InvalidParameter); }
+TEST(SafeFileTest, AnEmptyPathIsRefused) { EXPECT_EQ(ReplaceFileContent("", kNew).status, InvalidParameter); }
 
 struct StepFailure {
   SaveStep step;
   int error;
   const char* name;
+  const char* reason;  // the system's text for error
 };
 
 // Each failing step, on a file system that makes unnamed files and on one
@@ -241,7 +250,9 @@ TEST_P(SafeFileFailureTest, LeavesTheOriginalAsItWasAndNoTemporaryFile) {
   const Bytes original(100000, 0x5A);
   WriteFileBytes(dir / "photo.jpg", original);
   ASSERT_EQ(chmod((dir / "photo.jpg").c_str(), 0604), 0);
-  EXPECT_EQ(Save(dir / "photo.jpg", Bytes(200000, 0x11)), Win32Error);
+  const SaveResult result = SaveWithReason(dir / "photo.jpg", Bytes(200000, 0x11));
+  EXPECT_EQ(result.status, Win32Error);
+  EXPECT_EQ(result.reason, std::get<0>(GetParam()).reason);
   EXPECT_EQ(ReadFileBytes(dir / "photo.jpg"), original);
   EXPECT_EQ(ModeOf(dir / "photo.jpg"), 0604u);
   EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"photo.jpg"}));
@@ -253,17 +264,18 @@ TEST_P(SafeFileFailureTest, LeavesNoFileWhereThereWasNone) {
   EXPECT_TRUE(fs::is_empty(dir.Path()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, SafeFileFailureTest,
-                         testing::Combine(testing::Values(StepFailure{SaveStep::Create, ENOSPC, "NoRoomForTheNewFile"},
-                                                          StepFailure{SaveStep::Write, ENOSPC, "DiskFullWhileWriting"},
-                                                          StepFailure{SaveStep::Write, EIO, "WriteError"},
-                                                          StepFailure{SaveStep::Flush, EIO, "FlushError"},
-                                                          StepFailure{SaveStep::Rename, EXDEV, "RenameError"}),
-                                          testing::Bool()),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) +
-                                  (std::get<1>(info.param) ? "" : "WithANamedTemporaryFile");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Steps, SafeFileFailureTest,
+    testing::Combine(
+        testing::Values(StepFailure{SaveStep::Create, ENOSPC, "NoRoomForTheNewFile", "No space left on device"},
+                        StepFailure{SaveStep::Write, ENOSPC, "DiskFullWhileWriting", "No space left on device"},
+                        StepFailure{SaveStep::Write, EIO, "WriteError", "Input/output error"},
+                        StepFailure{SaveStep::Flush, EIO, "FlushError", "Input/output error"},
+                        StepFailure{SaveStep::Rename, EXDEV, "RenameError", "Invalid cross-device link"}),
+        testing::Bool()),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "" : "WithANamedTemporaryFile");
+    });
 
 TEST(SafeFileFailureSeamTest, ClearingTheSeamRestoresSaving) {
   TempDir dir;
@@ -354,7 +366,9 @@ TEST(SafeFileTest, AFullDiskFailsTheSaveAndGivesItsSpaceBack) {
   const Bytes original(100000, 0x5A);
   WriteFileBytes(dir / "photo.bmp", original);
   const unsigned long freeBefore = FreeBlocks(dir.Path());
-  EXPECT_EQ(Save(dir / "photo.bmp", Bytes(200000, 0x11)), Win32Error);
+  const SaveResult result = SaveWithReason(dir / "photo.bmp", Bytes(200000, 0x11));
+  EXPECT_EQ(result.status, Win32Error);
+  EXPECT_EQ(result.reason, "No space left on device");
   EXPECT_EQ(ReadFileBytes(dir / "photo.bmp"), original);
   EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"photo.bmp"}));
   EXPECT_EQ(FreeBlocks(dir.Path()), freeBefore);

@@ -33,6 +33,12 @@ Status SavePicture(const fs::path& path, INT width) {
   return picture->Save(Wide(path).c_str(), &kBmpEncoder);
 }
 
+// The same through the engine's own call, which also says why it failed.
+Status SavePicture(const fs::path& path, INT width, std::u16string& reason) {
+  const std::unique_ptr<Bitmap> picture(new Bitmap(width, 2, PixelFormat32bppARGB));
+  return picture->Save(Wide(path).c_str(), &kBmpEncoder, nullptr, reason);
+}
+
 std::string Text(const fs::path& path) {
   const std::vector<unsigned char> bytes = ReadFileBytes(path);
   return std::string(bytes.begin(), bytes.end());
@@ -148,14 +154,16 @@ TEST_P(SwappedFile, IsRefusedAndNothingIsWritten) {
     afterSwap = Tree(temp_.Path());
   };
   Status status = GenericError;
+  std::u16string reason;
   if (moment == Moment::BeforeTheSave) {
     applySwap();
-    status = SavePicture(Photo(), 2);
+    status = SavePicture(Photo(), 2, reason);
   } else {
     const test_support::ScopedSaveStepHook swapAtCheck(SaveStep::Check, applySwap);
-    status = SavePicture(Photo(), 2);
+    status = SavePicture(Photo(), 2, reason);
   }
   EXPECT_NE(status, Ok);
+  EXPECT_EQ(reason, u"file changed since it was read");
   EXPECT_EQ(Tree(temp_.Path()), afterSwap);
 }
 

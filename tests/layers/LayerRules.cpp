@@ -69,8 +69,8 @@ const std::vector<Layer>& Layers() {
       // framework; the format table for the selection rule and its texts.
       {"app/trim", {"posix/AsciiCase.h", "win32/", "gdiplus/ImageFormats.h", "Base/", "Draw/", "app/trim/"}},
       {"app", {"posix/", "win32/", "ui/*", "mfc/", "Base/", "SystemInfo/", "Draw/", "app/"}},
-      // vorlane-trim: the shared trim, and why the engine refused a file.
-      {"cli", {"posix/", "Base/", "app/trim/", "app/Version.h", "gdiplus/LastRefusal.h"}},
+      // vorlane-trim: the shared trim.
+      {"cli", {"posix/", "Base/", "app/trim/", "app/Version.h"}},
   });
   return layers;
 }

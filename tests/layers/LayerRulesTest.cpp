@@ -87,7 +87,6 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"app/trim/TrimImages.cpp", "#include \"mfc/Afxwin.h\"", false},
         Case{"platform/posix/PathText.cpp", "#include \"win32/WinTypes.h\"", false},
         Case{"cli/main.cpp", "#include \"support/TempDir.h\"", false},
-        Case{"cli/main.cpp", "#include \"gdiplus/LastRefusal.h\"", true},
         Case{"cli/main.cpp", "#include \"gdiplus/Gdiplus.h\"", false},
         Case{"platform/newlayer/Thing.cpp", "#include <vector>", false}));
 

@@ -36,20 +36,21 @@ String_cl LookUpMessage(int code, const ErrorItem_cl* table, int count) {
 }  // namespace
 
 Error_cl::Error_cl(int line, const String_cl& filePath, const String_cl& className, int code, const ErrorItem_cl* table,
-                   int count, const String_cl& remark)
+                   int count, const String_cl& remark, const String_cl& reason)
     : line(line) {
   fileName = FileNameOf(filePath);
   this->className = className;
   this->remark = remark;
   timeStamp = CurrentTimeStamp();
   message = LookUpMessage(code, table, count);
+  this->reason = reason;
 }
 
 Error_cl::~Error_cl() = default;
 
 SysError_cl::SysError_cl(int line, const String_cl& filePath, const String_cl& className, int code,
-                         const ErrorItem_cl* table, int count, const String_cl& remark)
-    : Error_cl(line, filePath, className, code, table, count, remark) {}
+                         const ErrorItem_cl* table, int count, const String_cl& remark, const String_cl& reason)
+    : Error_cl(line, filePath, className, code, table, count, remark, reason) {}
 
 void SysError_cl::Report(HWND owner) const {
   const String_cl description = Describe();
@@ -80,10 +81,14 @@ String_cl SysError_cl::Describe() const {
 int SysError_cl::IsSystemError() const { return 1; }
 
 UserError_cl::UserError_cl(int line, const String_cl& filePath, const String_cl& className, int code,
-                           const ErrorItem_cl* table, int count, const String_cl& remark)
-    : Error_cl(line, filePath, className, code, table, count, remark) {}
+                           const ErrorItem_cl* table, int count, const String_cl& remark, const String_cl& reason)
+    : Error_cl(line, filePath, className, code, table, count, remark, reason) {}
 
-void UserError_cl::Report(HWND owner) const { MessageBoxW(owner, Describe().GetString(), u"用户错误", MB_OK); }
+void UserError_cl::Report(HWND owner) const {
+  String_cl text = Describe();
+  if (!reason.IsEmpty()) text.Append(u"\r\n").Append(reason);
+  MessageBoxW(owner, text.GetString(), u"用户错误", MB_OK);
+}
 
 String_cl UserError_cl::Describe() const {
   String_cl text = message;

@@ -36,12 +36,17 @@ class Error_cl {
   const String_cl& GetMessage() const noexcept { return message; }
   const String_cl& GetRemark() const noexcept { return remark; }
   const String_cl& GetTimeStamp() const noexcept { return timeStamp; }
+  // Why the platform failed, in its own words ("16-bit samples are not
+  // supported", "No space left on device"); empty when it gave none. It
+  // is shown beside the error, never part of its description or its log
+  // record.
+  const String_cl& GetReason() const noexcept { return reason; }
 
  protected:
   // filePath is cut to what follows its last '\' or '/'; the message is the
   // first table entry with code, or "Unexpected Error.".
   Error_cl(int line, const String_cl& filePath, const String_cl& className, int code, const ErrorItem_cl* table,
-           int count, const String_cl& remark);
+           int count, const String_cl& remark, const String_cl& reason = String_cl());
   // Copies keep the time stamp of the original.
   Error_cl(const Error_cl& other) = default;
 
@@ -51,13 +56,14 @@ class Error_cl {
   String_cl message;
   String_cl remark;
   String_cl timeStamp;
+  String_cl reason;
 };
 
 // A failure inside the program or the platform: logged, then a fixed box.
 class SysError_cl : public Error_cl {
  public:
   SysError_cl(int line, const String_cl& filePath, const String_cl& className, int code, const ErrorItem_cl* table,
-              int count, const String_cl& remark);
+              int count, const String_cl& remark, const String_cl& reason = String_cl());
   SysError_cl(const SysError_cl& other) = default;
 
   void Report(HWND owner) const override;
@@ -65,11 +71,12 @@ class SysError_cl : public Error_cl {
   int IsSystemError() const override;
 };
 
-// A failure the user can remedy: its message in a box.
+// A failure the user can remedy: its message in a box, and the reason,
+// when there is one, on a line of its own below.
 class UserError_cl : public Error_cl {
  public:
   UserError_cl(int line, const String_cl& filePath, const String_cl& className, int code, const ErrorItem_cl* table,
-               int count, const String_cl& remark);
+               int count, const String_cl& remark, const String_cl& reason = String_cl());
   UserError_cl(const UserError_cl& other) = default;
 
   void Report(HWND owner) const override;

@@ -78,16 +78,19 @@ class Image_cl {
   // "Image_cl", the class name of every error of the module.
   static Base_ns::String_cl ClassName();
   // Errors built from the system table (31 rows) or the user table (5 rows)
-  // with the module's source path; the caller throws them.
+  // with the module's source path; the caller throws them. A user error
+  // may carry the engine's reason for the failure, which its box shows.
   static Base_ns::SysError_cl MakeSysError(int code, int line, const Base_ns::String_cl& remark);
-  static Base_ns::UserError_cl MakeUserError(int code, int line, const Base_ns::String_cl& remark);
+  static Base_ns::UserError_cl MakeUserError(int code, int line, const Base_ns::String_cl& remark,
+                                             const Base_ns::String_cl& reason = Base_ns::String_cl());
   // Raises system error 4 ("no image"), with the caller's line.
   [[noreturn]] static void RaiseNoImage(std::source_location where = std::source_location::current());
 
   // Decodes the file into the holder and brings it to 8-bit indexed or
   // 32-bit ARGB. Raises user error 104 when the path names nothing or a
   // directory, 101 when the file does not decode or its pixel format is not
-  // accepted (the decoded bitmap then stays in the holder).
+  // accepted (the decoded bitmap then stays in the holder); each with the
+  // engine's reason, when it gives one.
   static void Load(BitmapHolder_cl& holder, const Base_ns::String_cl& path);
   // The size of the held bitmap.
   static ImageSize_cl GetSize(const BitmapHolder_cl& holder);
@@ -107,7 +110,9 @@ class Image_cl {
   static void Crop(const RECT& rect, const BitmapHolder_cl& source, BitmapHolder_cl& result);
 
   // Writes the holder's bitmap, or all its frames, to path with the first
-  // installed encoder whose patterns list the path's extension.
+  // installed encoder whose patterns list the path's extension. A failed
+  // write raises user error 105 with the engine's reason ("No space left
+  // on device", "file changed since it was read").
   static void Save(const Base_ns::String_cl& path, const BitmapHolder_cl& holder);
   // The class id of the first encoder listing extension (dot included,
   // A-Z matched without case), or the null id.

@@ -70,10 +70,11 @@ Base_ns::SysError_cl Image_cl::MakeSysError(int code, int line, const Base_ns::S
                               remark);
 }
 
-Base_ns::UserError_cl Image_cl::MakeUserError(int code, int line, const Base_ns::String_cl& remark) {
+Base_ns::UserError_cl Image_cl::MakeUserError(int code, int line, const Base_ns::String_cl& remark,
+                                              const Base_ns::String_cl& reason) {
   const auto table = UserErrorTable();
   return Base_ns::UserError_cl(line, kSourcePath, ClassName(), code, table.data(), static_cast<int>(table.size()),
-                               remark);
+                               remark, reason);
 }
 
 void Image_cl::RaiseNoImage(std::source_location where) {

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace Draw_ns {
@@ -230,8 +231,10 @@ void Image_cl::SaveFrames(const Base_ns::String_cl& path, const CLSID& encoder, 
   for (const std::unique_ptr<Gdiplus::Bitmap>& frame : holder.GetLaterFrames()) {
     if (first.SaveAdd(frame.get(), nextFrame.Get()) != Gdiplus::Ok) throw MakeUserError(kSaveFailed, __LINE__, path);
   }
-  if (first.SaveAdd(SaveFlag(Gdiplus::EncoderValueFlush).Get()) != Gdiplus::Ok) {
-    throw MakeUserError(kSaveFailed, __LINE__, path);
+  // The flush writes the file, and says why it could not.
+  std::u16string reason;
+  if (first.SaveAdd(SaveFlag(Gdiplus::EncoderValueFlush).Get(), reason) != Gdiplus::Ok) {
+    throw MakeUserError(kSaveFailed, __LINE__, path, Base_ns::String_cl(reason));
   }
 }
 

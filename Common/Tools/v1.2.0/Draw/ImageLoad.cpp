@@ -6,6 +6,7 @@
 #include "win32/Kernel32.h"
 
 #include <memory>
+#include <string>
 
 namespace Draw_ns {
 
@@ -24,11 +25,15 @@ bool NamesNoFile(const Base_ns::String_cl& path) {
 void Image_cl::Load(BitmapHolder_cl& holder, const Base_ns::String_cl& path) {
   holder.DeleteBitmap();
 
-  std::unique_ptr<Gdiplus::Bitmap> decoded(new Gdiplus::Bitmap(path.GetString()));
+  // Why the engine refused the file; for a file it decoded into a format
+  // not taken here (16-bit samples), why that format is not taken.
+  std::u16string refusal;
+  std::unique_ptr<Gdiplus::Bitmap> decoded(new Gdiplus::Bitmap(path.GetString(), refusal));
+  const Base_ns::String_cl reason(refusal);
   if (decoded->GetLastStatus() != Gdiplus::Ok) {
     decoded.reset();
-    if (NamesNoFile(path)) throw MakeUserError(kNoImageFile, __LINE__, path);
-    throw MakeUserError(kUnexpectedFileFormat, __LINE__, path);
+    if (NamesNoFile(path)) throw MakeUserError(kNoImageFile, __LINE__, path, reason);
+    throw MakeUserError(kUnexpectedFileFormat, __LINE__, path, reason);
   }
   holder.Reset(std::move(decoded));
 
@@ -45,7 +50,7 @@ void Image_cl::Load(BitmapHolder_cl& holder, const Base_ns::String_cl& path) {
       break;
     default:
       // The decoded bitmap stays in the holder; its owner deletes it.
-      throw MakeUserError(kUnexpectedFileFormat, __LINE__, path);
+      throw MakeUserError(kUnexpectedFileFormat, __LINE__, path, reason);
   }
 }
 

@@ -73,8 +73,9 @@ void Image_cl::Save(const Base_ns::String_cl& path, const BitmapHolder_cl& holde
     SaveFrames(path, encoder, holder);
     return;
   }
-  if (bitmap.Save(path.GetString(), &encoder, nullptr) != Gdiplus::Ok) {
-    throw MakeUserError(kSaveFailed, __LINE__, path);
+  std::u16string reason;
+  if (bitmap.Save(path.GetString(), &encoder, nullptr, reason) != Gdiplus::Ok) {
+    throw MakeUserError(kSaveFailed, __LINE__, path, Base_ns::String_cl(reason));
   }
 }
 
