@@ -18,11 +18,12 @@ struct Layer {
   std::vector<std::string_view> allowed;
 };
 
-// What a codec folder may include: the engine's bitmap, the shared codec
-// pieces and its own folder.
+// What a codec folder may include: the engine's bitmap and limits, the
+// shared codec pieces and its own folder.
 std::vector<std::string_view> CodecRule(std::string_view ownFolder) {
   std::vector<std::string_view> allowed = {"posix/",
                                            "win32/",
+                                           "gdiplus/EngineLimits.h",
                                            "gdiplus/GdiplusTypes.h",
                                            "gdiplus/GpBitmap.h",
                                            "gdiplus/PixelMemory.h",
