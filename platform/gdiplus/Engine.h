@@ -51,7 +51,7 @@ bool IsRunning();
 
 // The limits the engine keeps to: those of its latest start-up still alive,
 // the defaults while it is not running.
-const EngineLimits& Limits();
+EngineLimits Limits();
 
 // Takes a bitmap into the engine and gives out its handle.
 GpBitmap* Adopt(std::unique_ptr<GpBitmap> bitmap);

@@ -2,7 +2,7 @@
 // file it reads, how large a bitmap it creates, and how much a decoder may
 // spend on one file. Each member carries its default and why that number;
 // the refusal texts (codecs/common/Refusal.cpp) and the README name the
-// same numbers.
+// defaults.
 //
 // The engine holds its limits as a value: the running engine takes those of
 // its latest start-up (GdiplusStartupWithLimits, GdiplusFlat.h, for tests
@@ -21,12 +21,12 @@ struct EngineLimits {
   // cannot pass on its pixel count alone.
   std::int32_t maxSide = 65535;
   // The most pixels of one bitmap: 2^28, for example 16384 x 16384, which
-  // is 1 GiB at 32 bits a pixel (a trim converts every image to that), so
-  // that a crafted header cannot take the machine's memory.
+  // is 1 GiB at 32 bits a pixel, so that a crafted header cannot take the
+  // machine's memory.
   std::int64_t maxPixels = std::int64_t{1} << 28;
-  // The largest file read: 1 GiB, as much as the largest bitmap, so that
-  // the file and its pixels never take more than twice that; a larger file
-  // is refused before it is read.
+  // The largest file read: 1 GiB, as much as the largest bitmap; a larger
+  // file is refused before it is read, as one that grows past it while it
+  // is read.
   std::int64_t maxFileBytes = std::int64_t{1} << 30;
   // The memory libjpeg may hold for one image besides the bitmap (the
   // coefficients of a progressive file, mostly): 1 GiB, as for the bitmap.

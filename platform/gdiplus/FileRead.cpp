@@ -88,8 +88,8 @@ Status ReadWholeFile(const std::string& pathBytes, std::int64_t maxFileBytes, Fi
   located.identity = FileIdentity::Of(opened);
 
   FileContent content;
-  if ((status = ReadAll(file.Get(), static_cast<std::size_t>(opened.st_size), maxFileBytes, content)) != Ok)
-    return status;
+  const auto expected = static_cast<std::size_t>(opened.st_size);
+  if ((status = ReadAll(file.Get(), expected, maxFileBytes, content)) != Ok) return status;
   out = std::move(content);
   origin = std::move(located);
   return Ok;

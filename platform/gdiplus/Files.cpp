@@ -59,7 +59,7 @@ GpStatus GdipCreateBitmapFromFile(const WCHAR* filename, GpBitmap** bitmap) {
   if (filename == nullptr || bitmap == nullptr) return InvalidParameter;
   *bitmap = nullptr;
 
-  const EngineLimits& limits = engine::Limits();
+  const EngineLimits limits = engine::Limits();
   engine::FileContent file;
   engine::FileOrigin origin;
   if (const Status status = engine::ReadWholeFile(PathBytes(filename), limits.maxFileBytes, file, origin);

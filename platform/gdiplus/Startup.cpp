@@ -35,10 +35,9 @@ StartupState& State() {
 
 bool engine::IsRunning() { return !State().sessions.empty(); }
 
-const EngineLimits& engine::Limits() {
-  static const EngineLimits defaults;
+EngineLimits engine::Limits() {
   const StartupState& state = State();
-  return state.sessions.empty() ? defaults : state.sessions.back().limits;
+  return state.sessions.empty() ? EngineLimits{} : state.sessions.back().limits;
 }
 
 EngineStats GetEngineStats() {

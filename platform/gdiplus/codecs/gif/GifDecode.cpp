@@ -7,9 +7,9 @@
 // loop count go with the first bitmap. giflib decodes the LZW data; the
 // block structure was checked before it runs.
 #include "gdiplus/codecs/common/Codecs.h"
-#include "gdiplus/codecs/common/IndexedRows.h"
 #include "gdiplus/codecs/gif/GifLayout.h"
 #include "gdiplus/codecs/gif/GifMetadata.h"
+#include "gdiplus/codecs/common/IndexedRows.h"
 
 #include <gif_lib.h>
 
