@@ -19,7 +19,7 @@ constexpr INT kHeight = 4000;
 
 std::unique_ptr<GpBitmap> Pattern(PixelFormat format) {
   std::unique_ptr<GpBitmap> bitmap;
-  if (GpBitmap::Create(kWidth, kHeight, format, bitmap) != Ok) return nullptr;
+  if (GpBitmap::Create(Gdiplus::EngineLimits{}, kWidth, kHeight, format, bitmap) != Ok) return nullptr;
   for (INT y = 0; y < kHeight; ++y) {
     BYTE* row = bitmap->Row(y);
     for (INT x = 0; x < bitmap->Stride(); ++x) row[x] = static_cast<BYTE>(x * 7 + y * 13);
@@ -65,10 +65,10 @@ std::vector<BYTE> Bmp565() {
 }
 
 void Decode(benchmark::State& state, const std::vector<BYTE>& file,
-            codecs::Refusal (*decode)(codecs::FileBytes, std::unique_ptr<GpBitmap>&)) {
+            codecs::Refusal (*decode)(codecs::FileBytes, const EngineLimits&, std::unique_ptr<GpBitmap>&)) {
   for (auto _ : state) {
     std::unique_ptr<GpBitmap> bitmap;
-    if (decode(file, bitmap) != codecs::Refusal::None) {
+    if (decode(file, EngineLimits{}, bitmap) != codecs::Refusal::None) {
       state.SkipWithError("refused");
       break;
     }

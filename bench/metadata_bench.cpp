@@ -16,7 +16,7 @@ using namespace Gdiplus;
 
 std::unique_ptr<GpBitmap> SmallPicture() {
   std::unique_ptr<GpBitmap> bitmap;
-  if (GpBitmap::Create(64, 64, PixelFormat32bppARGB, bitmap) != Ok) std::abort();
+  if (GpBitmap::Create(Gdiplus::EngineLimits{}, 64, 64, PixelFormat32bppARGB, bitmap) != Ok) std::abort();
   for (INT y = 0; y < 64; ++y) {
     for (INT x = 0; x < 256; ++x) bitmap->Row(y)[x] = static_cast<BYTE>(x % 4 == 3 ? 255 : x + y);
   }
@@ -35,11 +35,11 @@ std::vector<BYTE> WithPieces(std::vector<BYTE> file, std::size_t at, const std::
 }
 
 template <Status (*Encode)(const GpBitmap&, std::vector<BYTE>&),
-          codecs::Refusal (*Decode)(codecs::FileBytes, std::unique_ptr<GpBitmap>&)>
+          codecs::Refusal (*Decode)(codecs::FileBytes, const EngineLimits&, std::unique_ptr<GpBitmap>&)>
 void TrimInMemory(benchmark::State& state, const std::vector<BYTE>& file) {
   for (auto _ : state) {
     std::unique_ptr<GpBitmap> decoded;
-    if (Decode(file, decoded) != codecs::Refusal::None) std::abort();
+    if (Decode(file, EngineLimits{}, decoded) != codecs::Refusal::None) std::abort();
     std::vector<BYTE> written;
     if (Encode(*test_support::SavableBitmap(*decoded), written) != Ok) std::abort();
     benchmark::DoNotOptimize(written.data());

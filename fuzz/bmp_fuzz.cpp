@@ -26,7 +26,7 @@ void CheckRoundTrip(const GpBitmap& bitmap) {
   std::vector<BYTE> file;
   if (codecs::EncodeBmp(bitmap, file) != Ok) std::abort();
   std::unique_ptr<GpBitmap> back;
-  if (codecs::DecodeBmp(file, back) != codecs::Refusal::None) std::abort();
+  if (codecs::DecodeBmp(file, Gdiplus::EngineLimits{}, back) != codecs::Refusal::None) std::abort();
   if (back->Width() != bitmap.Width() || back->Height() != bitmap.Height()) std::abort();
   for (INT y = 0; y < bitmap.Height(); ++y) {
     for (INT x = 0; x < bitmap.Width(); ++x) {
@@ -41,7 +41,7 @@ void CheckGifWriter(const GpBitmap& bitmap) {
   std::vector<BYTE> file;
   if (codecs::EncodeGif(bitmap, file) != Ok) std::abort();
   codecs::DecodedFrames back;
-  if (codecs::DecodeGif(file, back) != codecs::Refusal::None || back.size() != 1) std::abort();
+  if (codecs::DecodeGif(file, Gdiplus::EngineLimits{}, back) != codecs::Refusal::None || back.size() != 1) std::abort();
   if (back[0]->Width() != bitmap.Width() || back[0]->Height() != bitmap.Height()) std::abort();
 }
 
@@ -49,10 +49,9 @@ void CheckGifWriter(const GpBitmap& bitmap) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // A smaller cap keeps each run quick; the reader's checks are the same.
-  static const bool capped = (SetMaxImagePixelsForTesting(1 << 20), true);
-  (void)capped;
+  constexpr EngineLimits kLimits{.maxPixels = std::int64_t{1} << 20};
   std::unique_ptr<GpBitmap> bitmap;
-  if (codecs::DecodeBmp(codecs::FileBytes(data, size), bitmap) != codecs::Refusal::None) return 0;
+  if (codecs::DecodeBmp(codecs::FileBytes(data, size), kLimits, bitmap) != codecs::Refusal::None) return 0;
   if (bitmap->Format() == PixelFormat8bppIndexed || bitmap->Format() == PixelFormat32bppARGB) {
     CheckRoundTrip(*bitmap);
   }

@@ -43,7 +43,7 @@ void CheckSameFrame(const GpBitmap& back, const GpBitmap& frame) {
 
 void CheckRoundTrip(const codecs::DecodedFrames& frames) {
   codecs::DecodedFrames back;
-  if (codecs::DecodeGif(Encode(frames), back) != codecs::Refusal::None) std::abort();
+  if (codecs::DecodeGif(Encode(frames), Gdiplus::EngineLimits{}, back) != codecs::Refusal::None) std::abort();
   if (back.size() != frames.size()) std::abort();
   for (std::size_t i = 0; i < frames.size(); ++i) CheckSameFrame(*back[i], *frames[i]);
   const auto loops = ShortOf(frames[0]->Properties(), PropertyTagLoopCount);
@@ -54,10 +54,9 @@ void CheckRoundTrip(const codecs::DecodedFrames& frames) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // A smaller cap keeps each run quick; the reader's checks are the same.
-  static const bool capped = (SetMaxImagePixelsForTesting(1 << 20), true);
-  (void)capped;
+  constexpr EngineLimits kLimits{.maxPixels = std::int64_t{1} << 20};
   codecs::DecodedFrames frames;
-  if (codecs::DecodeGif(codecs::FileBytes(data, size), frames) != codecs::Refusal::None) return 0;
+  if (codecs::DecodeGif(codecs::FileBytes(data, size), kLimits, frames) != codecs::Refusal::None) return 0;
   if (frames.empty()) std::abort();
   for (const auto& frame : frames) {
     if (frame->Format() != PixelFormat8bppIndexed) std::abort();

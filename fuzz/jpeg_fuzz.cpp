@@ -16,13 +16,9 @@ using namespace Gdiplus;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // A megapixel is plenty to reach every path and keeps each run fast.
-  static const bool capped = [] {
-    SetMaxImagePixelsForTesting(std::int64_t{1} << 20);
-    return true;
-  }();
-  (void)capped;
+  constexpr EngineLimits kLimits{.maxPixels = std::int64_t{1} << 20};
   std::unique_ptr<GpBitmap> bitmap;
-  if (codecs::DecodeJpeg(codecs::FileBytes(data, size), bitmap) != codecs::Refusal::None) return 0;
+  if (codecs::DecodeJpeg(codecs::FileBytes(data, size), kLimits, bitmap) != codecs::Refusal::None) return 0;
   const PixelFormat format = bitmap->Format();
   if (format != PixelFormat32bppARGB && format != PixelFormat8bppIndexed) std::abort();
 
@@ -30,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::unique_ptr<GpBitmap> savable = test_support::SavableBitmap(*bitmap);
   if (!savable || codecs::EncodeJpeg(*savable, file) != Ok) std::abort();
   std::unique_ptr<GpBitmap> again;
-  if (codecs::DecodeJpeg(file, again) != codecs::Refusal::None) std::abort();
+  if (codecs::DecodeJpeg(file, Gdiplus::EngineLimits{}, again) != codecs::Refusal::None) std::abort();
   if (again->Format() != format || again->Width() != bitmap->Width() || again->Height() != bitmap->Height()) {
     std::abort();
   }

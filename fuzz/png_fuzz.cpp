@@ -27,7 +27,7 @@ void CheckRoundTrip(const GpBitmap& bitmap) {
   std::vector<BYTE> file;
   if (codecs::EncodePng(bitmap, file) != Ok) std::abort();
   std::unique_ptr<GpBitmap> decoded;
-  if (codecs::DecodePng(file, decoded) != codecs::Refusal::None) std::abort();
+  if (codecs::DecodePng(file, Gdiplus::EngineLimits{}, decoded) != codecs::Refusal::None) std::abort();
   const std::unique_ptr<GpBitmap> again = SavableBitmap(*decoded);
   if (!again || again->Format() != bitmap.Format() || again->Width() != bitmap.Width() ||
       again->Height() != bitmap.Height() || again->Palette() != bitmap.Palette()) {
@@ -65,13 +65,9 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t s
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // A megapixel is plenty to reach every path and keeps each run fast.
-  static const bool capped = [] {
-    SetMaxImagePixelsForTesting(std::int64_t{1} << 20);
-    return true;
-  }();
-  (void)capped;
+  constexpr EngineLimits kLimits{.maxPixels = std::int64_t{1} << 20};
   std::unique_ptr<GpBitmap> bitmap;
-  if (codecs::DecodePng(codecs::FileBytes(data, size), bitmap) != codecs::Refusal::None) return 0;
+  if (codecs::DecodePng(codecs::FileBytes(data, size), kLimits, bitmap) != codecs::Refusal::None) return 0;
   if (const std::unique_ptr<GpBitmap> savable = SavableBitmap(*bitmap)) CheckRoundTrip(*savable);
   return 0;
 }

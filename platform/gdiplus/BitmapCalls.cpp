@@ -15,7 +15,7 @@ GpStatus GdipCreateBitmapFromScan0(INT width, INT height, INT stride, PixelForma
   if (stride != 0) return InvalidParameter;
 
   std::unique_ptr<GpBitmap> created;
-  const Status status = GpBitmap::Create(width, height, format, created);
+  const Status status = GpBitmap::Create(engine::Limits(), width, height, format, created);
   if (status != Ok) return status;
   *bitmap = engine::Adopt(std::move(created));
   return Ok;

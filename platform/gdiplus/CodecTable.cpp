@@ -13,9 +13,9 @@ constexpr GUID ImageFormatId(std::uint32_t data1) {
 }
 
 // A decoder that reads the file until its last pixel.
-template <codecs::Refusal (*kDecode)(codecs::FileBytes, std::unique_ptr<GpBitmap>&)>
-codecs::Refusal ReadingToTheEnd(codecs::FileInput& file, std::unique_ptr<GpBitmap>& out) {
-  return kDecode(file.Bytes(), out);
+template <codecs::Refusal (*kDecode)(codecs::FileBytes, const EngineLimits&, std::unique_ptr<GpBitmap>&)>
+codecs::Refusal ReadingToTheEnd(codecs::FileInput& file, const EngineLimits& limits, std::unique_ptr<GpBitmap>& out) {
+  return kDecode(file.Bytes(), limits, out);
 }
 
 using image_formats::FormatOfCodec;

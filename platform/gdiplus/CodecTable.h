@@ -19,9 +19,11 @@ struct Codec {
   bool (*isFormat)(codecs::FileBytes head);
   // A format of one picture decodes with decode; a format that holds
   // animations decodes every frame with decodeFrames instead.
-  codecs::Refusal (*decode)(codecs::FileInput& file, std::unique_ptr<GpBitmap>& out);
+  // Each is handed the engine's limits.
+  codecs::Refusal (*decode)(codecs::FileInput& file, const EngineLimits& limits, std::unique_ptr<GpBitmap>& out);
   Status (*encode)(const GpBitmap& bitmap, std::vector<BYTE>& out);
-  codecs::Refusal (*decodeFrames)(codecs::FileBytes file, codecs::DecodedFrames& out) = nullptr;
+  codecs::Refusal (*decodeFrames)(codecs::FileBytes file, const EngineLimits& limits,
+                                  codecs::DecodedFrames& out) = nullptr;
   // Null for a format of one frame.
   Status (*startFrames)(const GpBitmap& first, std::unique_ptr<codecs::FrameWriter>& out) = nullptr;
 };

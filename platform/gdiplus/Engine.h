@@ -49,6 +49,10 @@ struct ImageRecord {
 
 bool IsRunning();
 
+// The limits the engine keeps to: those of its latest start-up still alive,
+// the defaults while it is not running.
+EngineLimits Limits();
+
 // Takes a bitmap into the engine and gives out its handle.
 GpBitmap* Adopt(std::unique_ptr<GpBitmap> bitmap);
 // Takes the frames of a decoded file (at least one) into the engine as one

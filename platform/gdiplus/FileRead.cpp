@@ -16,25 +16,26 @@ namespace {
 
 // Only a regular file of bounded size is opened at all: opening a device
 // can have effects of its own (a tape rewinds, a pipe's writer goes on).
-Status CheckEntry(const FileOrigin& origin, struct stat& entry) {
+Status CheckEntry(const FileOrigin& origin, std::int64_t maxFileBytes, struct stat& entry) {
   if (::fstatat(origin.folder.Get(), origin.name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
     return StatusOfErrno(errno);
   }
   if (S_ISDIR(entry.st_mode)) return AccessDenied;
   if (!S_ISREG(entry.st_mode)) return Win32Error;
-  if (entry.st_size > kMaxFileBytes) return OutOfMemory;
+  if (entry.st_size > maxFileBytes) return OutOfMemory;
   return Ok;
 }
 
 // Opens the entry that was checked; what was opened must still be that
 // file (the name may have been given to another in between).
-Status OpenEntry(const FileOrigin& origin, const struct stat& entry, FileDescriptor& file, struct stat& opened) {
+Status OpenEntry(const FileOrigin& origin, const struct stat& entry, std::int64_t maxFileBytes, FileDescriptor& file,
+                 struct stat& opened) {
   file = FileDescriptor(
       ::openat(origin.folder.Get(), origin.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!file.IsOpen()) return errno == ELOOP ? Win32Error : StatusOfErrno(errno);
   if (::fstat(file.Get(), &opened) != 0) return Win32Error;
   if (!S_ISREG(opened.st_mode) || opened.st_dev != entry.st_dev || opened.st_ino != entry.st_ino) return Win32Error;
-  if (opened.st_size > kMaxFileBytes) return OutOfMemory;  // it grew since it was checked
+  if (opened.st_size > maxFileBytes) return OutOfMemory;  // it grew since it was checked
   return Ok;
 }
 
@@ -49,9 +50,9 @@ bool Grow(FileContent& content, std::size_t capacity) {
 
 // Reads until the end of the file; the file may have changed size since
 // it was measured, so the bound is checked on what arrives.
-Status ReadAll(int fd, std::size_t expected, FileContent& content) {
+Status ReadAll(int fd, std::size_t expected, std::int64_t maxFileBytes, FileContent& content) {
   constexpr std::size_t kChunk = 1 << 16;
-  const auto limit = static_cast<std::size_t>(kMaxFileBytes);
+  const auto limit = static_cast<std::size_t>(maxFileBytes);
   // One byte more than expected shows a file that grew.
   content.memory = AllocatePixelMemory(std::min(expected, limit) + 1, PixelFill::Overwritten);
   if (!content.memory) return OutOfMemory;
@@ -75,21 +76,22 @@ Status ReadAll(int fd, std::size_t expected, FileContent& content) {
 
 }  // namespace
 
-Status ReadWholeFile(const std::string& pathBytes, FileContent& out, FileOrigin& origin) {
+Status ReadWholeFile(const std::string& pathBytes, std::int64_t maxFileBytes, FileContent& out, FileOrigin& origin) {
   FileOrigin located;
   Status status = LocateFile(pathBytes, located);
   if (status != Ok) return status;
   struct stat entry {};
-  if ((status = CheckEntry(located, entry)) != Ok) return status;
+  if ((status = CheckEntry(located, maxFileBytes, entry)) != Ok) return status;
   FileDescriptor file;
   struct stat opened {};
-  if ((status = OpenEntry(located, entry, file, opened)) != Ok) return status;
+  if ((status = OpenEntry(located, entry, maxFileBytes, file, opened)) != Ok) return status;
   // The identity is taken before reading: a change made while the file is
   // being read shows as a change when it is saved.
   located.identity = FileIdentity::Of(opened);
 
   FileContent content;
-  if ((status = ReadAll(file.Get(), static_cast<std::size_t>(opened.st_size), content)) != Ok) return status;
+  const auto expected = static_cast<std::size_t>(opened.st_size);
+  if ((status = ReadAll(file.Get(), expected, maxFileBytes, content)) != Ok) return status;
   out = std::move(content);
   origin = std::move(located);
   return Ok;

@@ -5,6 +5,7 @@
 // the new end, where a read just comes back short.
 #pragma once
 
+#include "gdiplus/EngineLimits.h"
 #include "gdiplus/FileOrigin.h"
 #include "gdiplus/GdiplusTypes.h"
 #include "gdiplus/PixelMemory.h"
@@ -14,9 +15,6 @@
 #include <string>
 
 namespace Gdiplus::engine {
-
-// The largest file the engine reads.
-constexpr std::int64_t kMaxFileBytes = std::int64_t{1} << 30;
 
 // A file's bytes as they were read.
 struct FileContent {
@@ -29,9 +27,9 @@ struct FileContent {
 // Ok, the file's bytes and where they came from (the folder, the name and
 // the identity of the file as it was opened, before it was read);
 // FileNotFound when nothing is at the path; AccessDenied for a directory or
-// a file that may not be read; OutOfMemory for a file beyond kMaxFileBytes;
+// a file that may not be read; OutOfMemory for a file beyond maxFileBytes;
 // Win32Error for anything else that is not a regular file. The type is
 // checked before the file is opened, so a device or a pipe is never opened.
-Status ReadWholeFile(const std::string& pathBytes, FileContent& out, FileOrigin& origin);
+Status ReadWholeFile(const std::string& pathBytes, std::int64_t maxFileBytes, FileContent& out, FileOrigin& origin);
 
 }  // namespace Gdiplus::engine

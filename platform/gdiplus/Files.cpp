@@ -24,17 +24,18 @@ std::string PathBytes(const WCHAR* filename) { return posix::WideToPathBytes(std
 // Every frame of the file; timeFrames tells whether its format keeps
 // frames in time. A decoder of one picture may give the file's memory back
 // before it writes the pixels.
-codecs::Refusal DecodeFile(engine::FileContent& file, codecs::DecodedFrames& out, bool& timeFrames) {
+codecs::Refusal DecodeFile(engine::FileContent& file, const EngineLimits& limits, codecs::DecodedFrames& out,
+                           bool& timeFrames) {
   const engine::Codec* codec = engine::FindCodecByContent(file.Bytes());
   if (codec == nullptr) return codecs::Refusal::UnknownFormat;
   timeFrames = codec->decodeFrames != nullptr;
-  if (timeFrames) return codec->decodeFrames(file.Bytes(), out);
+  if (timeFrames) return codec->decodeFrames(file.Bytes(), limits, out);
   codecs::FileInput input(file.Bytes(), [&file] {
     file.memory.GiveBack();
     file.size = 0;
   });
   std::unique_ptr<GpBitmap> decoded;
-  const codecs::Refusal refusal = codec->decode(input, decoded);
+  const codecs::Refusal refusal = codec->decode(input, limits, decoded);
   if (refusal == codecs::Refusal::None && decoded) out.push_back(std::move(decoded));
   return refusal;
 }
@@ -65,15 +66,17 @@ GpStatus GdipCreateBitmapFromFileWithReason(const WCHAR* filename, GpBitmap** bi
   if (filename == nullptr || bitmap == nullptr) return InvalidParameter;
   *bitmap = nullptr;
 
+  const EngineLimits limits = engine::Limits();
   engine::FileContent file;
   engine::FileOrigin origin;
-  if (const Status status = engine::ReadWholeFile(PathBytes(filename), file, origin); status != Ok) {
+  if (const Status status = engine::ReadWholeFile(PathBytes(filename), limits.maxFileBytes, file, origin);
+      status != Ok) {
     *reason = posix::PathBytesToWide(codecs::RefusalText(RefusalOfRead(status)));
     return status;
   }
   codecs::DecodedFrames decoded;
   bool timeFrames = false;
-  if (const codecs::Refusal refusal = DecodeFile(file, decoded, timeFrames); refusal != codecs::Refusal::None) {
+  if (const codecs::Refusal refusal = DecodeFile(file, limits, decoded, timeFrames); refusal != codecs::Refusal::None) {
     *reason = posix::PathBytesToWide(codecs::RefusalText(refusal));
     return codecs::StatusOf(refusal);
   }

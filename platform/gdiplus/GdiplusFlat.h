@@ -4,6 +4,7 @@
 // the engine is not started.
 #pragma once
 
+#include "gdiplus/EngineLimits.h"
 #include "gdiplus/GdiplusTypes.h"
 
 #include <cstddef>
@@ -16,6 +17,12 @@ class GpBitmap;
 
 Status GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input, GdiplusStartupOutput* output);
 void GdiplusShutdown(ULONG_PTR token);
+// GdiplusStartup with other limits than the defaults (smaller ones, for
+// tests and fuzzing). The running engine keeps to the limits of its latest
+// start-up still alive: GdiplusShutdown of this token gives back those of
+// the one before.
+Status GdiplusStartupWithLimits(ULONG_PTR* token, const GdiplusStartupInput* input, GdiplusStartupOutput* output,
+                                const EngineLimits& limits);
 
 namespace DllExports {
 

@@ -1,15 +1,9 @@
 #include "gdiplus/GpBitmap.h"
 
 #include <algorithm>
-#include <atomic>
 #include <new>
 
 namespace Gdiplus {
-namespace {
-
-std::atomic<std::int64_t> maxPixels{kMaxImagePixels};
-
-}  // namespace
 
 bool IsKnownPixelFormat(PixelFormat format) {
   switch (format) {
@@ -33,19 +27,15 @@ bool IsKnownPixelFormat(PixelFormat format) {
   }
 }
 
-void SetMaxImagePixelsForTesting(std::int64_t pixels) { maxPixels = pixels > 0 ? pixels : kMaxImagePixels; }
-
-std::int64_t MaxImageBytes() { return maxPixels.load() * 4; }
-
 std::int64_t StrideFor(INT width, PixelFormat format) {
   const std::int64_t bits = static_cast<std::int64_t>(width) * GetPixelFormatSize(format);
   return ((bits + 31) / 32) * 4;
 }
 
-Status CheckImageSize(INT width, INT height, PixelFormat format) {
+Status CheckImageSize(INT width, INT height, PixelFormat format, const EngineLimits& limits) {
   if (width <= 0 || height <= 0 || !IsKnownPixelFormat(format)) return InvalidParameter;
-  if (width > kMaxImageSide || height > kMaxImageSide) return OutOfMemory;
-  if (static_cast<std::int64_t>(width) * height > maxPixels.load()) return OutOfMemory;
+  if (width > limits.maxSide || height > limits.maxSide) return OutOfMemory;
+  if (static_cast<std::int64_t>(width) * height > limits.maxPixels) return OutOfMemory;
   if (StrideFor(width, format) * height > INT32_MAX) return OutOfMemory;
   return Ok;
 }
@@ -53,9 +43,9 @@ Status CheckImageSize(INT width, INT height, PixelFormat format) {
 GpImage::GpImage(INT width, INT height, Gdiplus::PixelFormat format, INT stride, PixelMemory pixels)
     : width_(width), height_(height), format_(format), stride_(stride), pixels_(std::move(pixels)) {}
 
-Status GpBitmap::Create(INT width, INT height, Gdiplus::PixelFormat format, std::unique_ptr<GpBitmap>& out,
-                        PixelFill fill, std::size_t leastBytes) {
-  const Status sizeStatus = CheckImageSize(width, height, format);
+Status GpBitmap::Create(const EngineLimits& limits, INT width, INT height, Gdiplus::PixelFormat format,
+                        std::unique_ptr<GpBitmap>& out, PixelFill fill, std::size_t leastBytes) {
+  const Status sizeStatus = CheckImageSize(width, height, format, limits);
   if (sizeStatus != Ok) return sizeStatus;
   const std::int64_t stride = StrideFor(width, format);
   const auto bytes = static_cast<std::size_t>(stride * height);

@@ -4,10 +4,11 @@
 // bytes. The bitmap owns its pixel memory (PixelMemory.h), zeroed at
 // creation unless its maker writes every row, its palette and its property
 // items (the metadata its file carried). Sizes are
-// checked against the engine's memory cap before any pixel memory exists,
-// so a crafted image header cannot take the machine's memory.
+// checked against the engine's limits (EngineLimits.h) before any pixel
+// memory exists, so a crafted image header cannot take the machine's memory.
 #pragma once
 
+#include "gdiplus/EngineLimits.h"
 #include "gdiplus/GdiplusTypes.h"
 #include "gdiplus/PixelMemory.h"
 #include "gdiplus/PropertyItems.h"
@@ -18,24 +19,13 @@
 
 namespace Gdiplus {
 
-// The largest image the engine holds: 65535 pixels a side and 2^28 pixels
-// (for example 16384 x 16384, 1 GiB at 32 bits a pixel).
-constexpr INT kMaxImageSide = 65535;
-constexpr std::int64_t kMaxImagePixels = std::int64_t{1} << 28;
-
-// Test and fuzz seam: a lower pixel cap (0 restores the default).
-void SetMaxImagePixelsForTesting(std::int64_t pixels);
-
-// The most pixel memory all the frames of one image may take together:
-// the largest image at 32 bits a pixel (1 GiB, less with a lower cap).
-std::int64_t MaxImageBytes();
-
 // True for the pixel-format codes the engine knows.
 bool IsKnownPixelFormat(PixelFormat format);
 
-// Ok when a bitmap of this size and format may be created; InvalidParameter
-// for a side of 0 or less or an unknown format, OutOfMemory beyond the cap.
-Status CheckImageSize(INT width, INT height, PixelFormat format);
+// Ok when a bitmap of this size and format may be created within limits;
+// InvalidParameter for a side of 0 or less or an unknown format,
+// OutOfMemory beyond the limits' side or pixel count.
+Status CheckImageSize(INT width, INT height, PixelFormat format, const EngineLimits& limits);
 
 // Bytes of one row: the bits of width pixels, rounded up to 4 bytes.
 std::int64_t StrideFor(INT width, PixelFormat format);
@@ -88,12 +78,12 @@ class GpImage {
 class GpBitmap final : public GpImage {
  public:
   // A zeroed bitmap, or with PixelFill::Overwritten one whose every row its
-  // maker writes (a decoder); fails as CheckImageSize does, or with
+  // maker writes (a decoder), within limits; fails as CheckImageSize does, or with
   // OutOfMemory when the memory cannot be had. out is untouched on failure.
   // leastBytes asks for that much pixel memory at least, for a decoder
   // that first puts the file's image data at the end of it.
-  static Status Create(INT width, INT height, Gdiplus::PixelFormat format, std::unique_ptr<GpBitmap>& out,
-                       PixelFill fill = PixelFill::Zero, std::size_t leastBytes = 0);
+  static Status Create(const EngineLimits& limits, INT width, INT height, Gdiplus::PixelFormat format,
+                       std::unique_ptr<GpBitmap>& out, PixelFill fill = PixelFill::Zero, std::size_t leastBytes = 0);
 
  private:
   using GpImage::GpImage;

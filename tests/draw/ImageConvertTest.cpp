@@ -3,7 +3,7 @@
 
 #include "draw/DrawTestSupport.h"
 #include "gdiplus/GpBitmap.h"
-#include "support/ScopedPixelCap.h"
+#include "support/LoweredLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +88,7 @@ TEST_F(ImageConvertTest, FailedConversionsKeepTheHeldBitmap) {
   // A new bitmap that cannot be created shows as a failed write lock.
   holder.Reset(MakeBitmap(4, 4, Gdiplus::PixelFormat24bppRGB, Pixels(48, 7)));
   auto* source = holder.GetBitmap();
-  test_support::ScopedPixelCap cap(8);
+  const test_support::ScopedEngineLimits limits(test_support::WithMaxPixels(8));
   EXPECT_EQ(SystemMessageOf([&] { Image_cl::To32bppArgb(holder); }), u"GDI+图像数据锁定失败。");
   EXPECT_EQ(holder.GetBitmap(), source);
 

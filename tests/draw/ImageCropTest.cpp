@@ -3,7 +3,7 @@
 
 #include "draw/DrawTestSupport.h"
 #include "gdiplus/GpBitmap.h"
-#include "support/ScopedPixelCap.h"
+#include "support/LoweredLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ImageCropTest, AResultBeyondTheMemoryCapIsACreationFailure) {
   source.Reset(MakeBitmap(2, 2, Gdiplus::PixelFormat8bppIndexed, {1, 2, 3, 4}));
-  const test_support::ScopedPixelCap cap(100);
+  const test_support::ScopedEngineLimits limits(test_support::WithMaxPixels(100));
   EXPECT_EQ(SystemMessageOf([&] { Image_cl::Crop(RECT{-10, -10, 10, 10}, source, result); }), kCreateFailed);
   EXPECT_TRUE(result.IsEmpty());
 }

@@ -2,7 +2,7 @@
 
 #include "gdiplus/GdiplusFlat.h"
 #include "gdiplus/GpBitmap.h"
-#include "support/ScopedPixelCap.h"
+#include "support/LoweredLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +110,7 @@ TEST_F(Bitmaps, TheLargestAllowedBitmapIsCreated) {
 TEST_F(Bitmaps, ALoweredCapRefusesWhatTheDefaultAllows) {
   GpBitmap* bitmap = nullptr;
   {
-    const test_support::ScopedPixelCap cap(100);
+    const test_support::ScopedEngineLimits limits(test_support::WithMaxPixels(100));
     EXPECT_EQ(GdipCreateBitmapFromScan0(10, 11, 0, PixelFormat32bppARGB, nullptr, &bitmap), OutOfMemory);
     ASSERT_EQ(GdipCreateBitmapFromScan0(10, 10, 0, PixelFormat32bppARGB, nullptr, &bitmap), Ok);
     EXPECT_EQ(GdipDisposeImage(bitmap), Ok);

@@ -20,11 +20,12 @@ struct Layer {
   std::vector<std::string> allowed;
 };
 
-// What a codec folder may include: the engine's bitmap, the format table,
+// What a codec folder may include: the engine's bitmap and limits, the format table,
 // the shared codec pieces and its own folder.
 std::vector<std::string> CodecRule(const std::string& ownFolder) {
   std::vector<std::string> allowed = {"posix/",
                                       "win32/",
+                                      "gdiplus/EngineLimits.h",
                                       "gdiplus/GdiplusTypes.h",
                                       "gdiplus/GpBitmap.h",
                                       "gdiplus/ImageFormats.h",

@@ -27,7 +27,7 @@ inline std::unique_ptr<Gdiplus::GpBitmap> SavableBitmap(const Gdiplus::GpBitmap&
   if (format == PixelFormat24bppRGB) target = PixelFormat32bppARGB;
   if (target != PixelFormat8bppIndexed && target != PixelFormat32bppARGB) return nullptr;
   std::unique_ptr<GpBitmap> out;
-  if (GpBitmap::Create(bitmap.Width(), bitmap.Height(), target, out) != Ok) return nullptr;
+  if (GpBitmap::Create(Gdiplus::EngineLimits{}, bitmap.Width(), bitmap.Height(), target, out) != Ok) return nullptr;
   out->Palette() = bitmap.Palette();
   out->Properties() = bitmap.Properties();
   for (INT y = 0; y < bitmap.Height(); ++y) {

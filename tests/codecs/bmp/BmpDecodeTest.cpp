@@ -207,7 +207,7 @@ TEST_P(BmpDecodeTest, GivesTheFormatAndPixelsOfTheFile) {
   const Bytes file = bmp_test::BuildBmp(c.fields);
   ASSERT_TRUE(codecs::IsBmp(file));
   std::unique_ptr<GpBitmap> bitmap;
-  ASSERT_EQ(codecs::DecodeBmp(file, bitmap), codecs::Refusal::None);
+  ASSERT_EQ(codecs::DecodeBmp(file, Gdiplus::EngineLimits{}, bitmap), codecs::Refusal::None);
   EXPECT_EQ(bitmap->Format(), c.format);
   EXPECT_EQ(bitmap->Width(), c.width);
   EXPECT_EQ(bitmap->Height(), c.height);
@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, BmpDecodeTest, testing::ValuesIn(DecodeCases()),
 TEST(BmpPaletteTest, IsExtendedWithBlackUpToTheLargestIndexUsed) {
   BmpFields fields = With(Fields(8, 2, 1, {1, 5, 0, 0}), 40, 0, {}, {kA, kB});
   std::unique_ptr<GpBitmap> bitmap;
-  ASSERT_EQ(codecs::DecodeBmp(bmp_test::BuildBmp(fields), bitmap), codecs::Refusal::None);
+  ASSERT_EQ(codecs::DecodeBmp(bmp_test::BuildBmp(fields), Gdiplus::EngineLimits{}, bitmap), codecs::Refusal::None);
   EXPECT_EQ(bitmap->Palette(),
             (std::vector<ARGB>{Opaque(kA), Opaque(kB), 0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000}));
 }
@@ -229,7 +229,7 @@ TEST(BmpPaletteTest, NeverHoldsMoreThanTheDepthCanIndex) {
   BmpFields fields = With(Fields(1, 1, 1, {0x80, 0, 0, 0}), 40, 0, {}, {kA, kB, kC, kC});
   fields.coloursUsed = 4;
   std::unique_ptr<GpBitmap> bitmap;
-  ASSERT_EQ(codecs::DecodeBmp(bmp_test::BuildBmp(fields), bitmap), codecs::Refusal::None);
+  ASSERT_EQ(codecs::DecodeBmp(bmp_test::BuildBmp(fields), Gdiplus::EngineLimits{}, bitmap), codecs::Refusal::None);
   EXPECT_EQ(bitmap->Palette(), (std::vector<ARGB>{Opaque(kA), Opaque(kB)}));
 }
 
@@ -238,7 +238,7 @@ TEST(BmpPaletteTest, StopsAtThePixelOffset) {
   BmpFields fields = With(Fields(8, 2, 1, {1, 0, 0, 0}), 40, 0, {}, {kA, kB});
   fields.coloursUsed = 256;
   std::unique_ptr<GpBitmap> bitmap;
-  ASSERT_EQ(codecs::DecodeBmp(bmp_test::BuildBmp(fields), bitmap), codecs::Refusal::None);
+  ASSERT_EQ(codecs::DecodeBmp(bmp_test::BuildBmp(fields), Gdiplus::EngineLimits{}, bitmap), codecs::Refusal::None);
   EXPECT_EQ(bitmap->Palette(), (std::vector<ARGB>{Opaque(kA), Opaque(kB)}));
 }
 
@@ -246,7 +246,7 @@ TEST(BmpPaletteTest, UsedCountBelowTheDepthIsHonoured) {
   BmpFields fields = With(Fields(8, 2, 1, {0, 0, 0, 0}), 40, 0, {}, {kA, kB, kC});
   fields.coloursUsed = 2;
   std::unique_ptr<GpBitmap> bitmap;
-  ASSERT_EQ(codecs::DecodeBmp(bmp_test::BuildBmp(fields), bitmap), codecs::Refusal::None);
+  ASSERT_EQ(codecs::DecodeBmp(bmp_test::BuildBmp(fields), Gdiplus::EngineLimits{}, bitmap), codecs::Refusal::None);
   EXPECT_EQ(bitmap->Palette().size(), 2u);
 }
 

@@ -13,7 +13,7 @@ using Bytes = std::vector<BYTE>;
 
 std::unique_ptr<GpBitmap> Indexed(INT width, INT height, std::vector<ARGB> palette) {
   std::unique_ptr<GpBitmap> bitmap;
-  EXPECT_EQ(GpBitmap::Create(width, height, PixelFormat8bppIndexed, bitmap), Ok);
+  EXPECT_EQ(GpBitmap::Create(Gdiplus::EngineLimits{}, width, height, PixelFormat8bppIndexed, bitmap), Ok);
   for (INT y = 0; y < height; ++y) {
     for (INT x = 0; x < width; ++x) bitmap->Row(y)[x] = static_cast<BYTE>((x + 2 * y) % palette.size());
   }
@@ -24,7 +24,7 @@ std::unique_ptr<GpBitmap> Indexed(INT width, INT height, std::vector<ARGB> palet
 // Pixels of every colour and, unless opaque, every kind of alpha.
 std::unique_ptr<GpBitmap> Argb(INT width, INT height, bool opaque) {
   std::unique_ptr<GpBitmap> bitmap;
-  EXPECT_EQ(GpBitmap::Create(width, height, PixelFormat32bppARGB, bitmap), Ok);
+  EXPECT_EQ(GpBitmap::Create(Gdiplus::EngineLimits{}, width, height, PixelFormat32bppARGB, bitmap), Ok);
   for (INT y = 0; y < height; ++y) {
     for (INT x = 0; x < width; ++x) {
       BYTE* pixel = bitmap->Row(y) + x * 4;
@@ -46,7 +46,7 @@ std::uint16_t Field16(const Bytes& file, std::size_t at) {
 
 std::unique_ptr<GpBitmap> ReadBack(const Bytes& file) {
   std::unique_ptr<GpBitmap> bitmap;
-  EXPECT_EQ(codecs::DecodeBmp(file, bitmap), codecs::Refusal::None);
+  EXPECT_EQ(codecs::DecodeBmp(file, Gdiplus::EngineLimits{}, bitmap), codecs::Refusal::None);
   return bitmap;
 }
 
@@ -131,7 +131,7 @@ TEST(BmpEncodeTest, OtherFormatsAreRefused) {
   for (const PixelFormat format : {PixelFormat1bppIndexed, PixelFormat4bppIndexed, PixelFormat24bppRGB,
                                    PixelFormat32bppRGB, PixelFormat16bppRGB565}) {
     std::unique_ptr<GpBitmap> bitmap;
-    ASSERT_EQ(GpBitmap::Create(2, 2, format, bitmap), Ok);
+    ASSERT_EQ(GpBitmap::Create(Gdiplus::EngineLimits{}, 2, 2, format, bitmap), Ok);
     Bytes file{1, 2, 3};
     EXPECT_EQ(codecs::EncodeBmp(*bitmap, file), InvalidParameter) << format;
     EXPECT_EQ(file, (Bytes{1, 2, 3}));

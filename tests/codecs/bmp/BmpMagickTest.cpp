@@ -28,7 +28,7 @@ bool HaveImageMagick() {
 // on both sides of the 1-bit threshold, written by our PNG encoder.
 void WriteSource(const fs::path& path, bool opaque) {
   std::unique_ptr<GpBitmap> bitmap;
-  ASSERT_EQ(GpBitmap::Create(32, 9, PixelFormat32bppARGB, bitmap), Ok);
+  ASSERT_EQ(GpBitmap::Create(Gdiplus::EngineLimits{}, 32, 9, PixelFormat32bppARGB, bitmap), Ok);
   for (INT y = 0; y < bitmap->Height(); ++y) {
     for (INT x = 0; x < bitmap->Width(); ++x) {
       BYTE* pixel = bitmap->Row(y) + 4 * x;
@@ -84,7 +84,7 @@ TEST_P(BmpMagickTest, SixteenBitFilesDecodeToTheColoursImageMagickReads) {
   ASSERT_GT(file.size(), 30u);
   ASSERT_EQ(file[28], 16) << "ImageMagick wrote no 16-bit file";
   std::unique_ptr<GpBitmap> bitmap;
-  ASSERT_EQ(codecs::DecodeBmp(file, bitmap), codecs::Refusal::None);
+  ASSERT_EQ(codecs::DecodeBmp(file, Gdiplus::EngineLimits{}, bitmap), codecs::Refusal::None);
   EXPECT_EQ(bitmap->Format(), c.decoded);
   EXPECT_EQ(RgbaOf(*bitmap),
             test_support::ShellOutput(std::string(kConvert) + " " + bmp.string() + " -depth 8 rgba:-"));

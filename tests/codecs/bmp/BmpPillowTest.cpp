@@ -58,7 +58,7 @@ TEST_F(BmpPillowTest, FilesPillowWritesDecodeToWhatPillowReads) {
     const fs::path path = dir_ / name;
     const auto bytes = test_support::ReadFileBytes(path);
     std::unique_ptr<GpBitmap> bitmap;
-    ASSERT_EQ(codecs::DecodeBmp(bytes, bitmap), codecs::Refusal::None) << name;
+    ASSERT_EQ(codecs::DecodeBmp(bytes, Gdiplus::EngineLimits{}, bitmap), codecs::Refusal::None) << name;
     EXPECT_EQ(bitmap->Format(), format) << name;
     EXPECT_EQ(Describe(*bitmap), RunPillow("read " + path.string())) << name;
   }
@@ -66,7 +66,7 @@ TEST_F(BmpPillowTest, FilesPillowWritesDecodeToWhatPillowReads) {
 
 std::unique_ptr<GpBitmap> Pattern(PixelFormat format, bool opaque, ARGB colours = 20) {
   std::unique_ptr<GpBitmap> bitmap;
-  EXPECT_EQ(GpBitmap::Create(11, 5, format, bitmap), Ok);
+  EXPECT_EQ(GpBitmap::Create(Gdiplus::EngineLimits{}, 11, 5, format, bitmap), Ok);
   for (INT y = 0; y < bitmap->Height(); ++y) {
     for (INT x = 0; x < bitmap->Width(); ++x) {
       if (format == PixelFormat8bppIndexed) {

@@ -3,7 +3,7 @@
 #include "BmpBuilder.h"
 
 #include "gdiplus/codecs/common/Codecs.h"
-#include "support/ScopedPixelCap.h"
+#include "support/LoweredLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -240,7 +240,7 @@ class BmpRejectTest : public testing::TestWithParam<RejectCase> {};
 TEST_P(BmpRejectTest, IsRefusedAndLeavesTheOutputAlone) {
   const Bytes file = GetParam().file();
   std::unique_ptr<GpBitmap> bitmap;
-  EXPECT_EQ(codecs::DecodeBmp(file, bitmap), GetParam().refusal);
+  EXPECT_EQ(codecs::DecodeBmp(file, Gdiplus::EngineLimits{}, bitmap), GetParam().refusal);
   EXPECT_EQ(bitmap, nullptr);
 }
 
@@ -249,11 +249,8 @@ INSTANTIATE_TEST_SUITE_P(Files, BmpRejectTest, testing::ValuesIn(RejectCases()),
 
 TEST(BmpRejectTest, ImagesPastTheEngineCapAreRefusedBeforeAllocating) {
   std::unique_ptr<GpBitmap> bitmap;
-  {
-    const test_support::ScopedPixelCap cap(3);
-    EXPECT_EQ(codecs::DecodeBmp(Built(Valid24()), bitmap), Refusal::TooManyPixels);
-  }
-  EXPECT_EQ(codecs::DecodeBmp(Built(Valid24()), bitmap), Refusal::None);
+  EXPECT_EQ(codecs::DecodeBmp(Built(Valid24()), test_support::WithMaxPixels(3), bitmap), Refusal::TooManyPixels);
+  EXPECT_EQ(codecs::DecodeBmp(Built(Valid24()), Gdiplus::EngineLimits{}, bitmap), Refusal::None);
 }
 
 TEST(BmpSignatureTest, NeedsTheTwoLetters) {

@@ -4,7 +4,7 @@
 #include "GifBuilder.h"
 
 #include "gdiplus/codecs/common/Codecs.h"
-#include "support/ScopedPixelCap.h"
+#include "support/LoweredLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +23,9 @@ std::vector<BYTE> Indices(const GpBitmap& bitmap) {
   return all;
 }
 
-codecs::DecodedFrames DecodeFrames(const Bytes& file) {
+codecs::DecodedFrames DecodeFrames(const Bytes& file, const Gdiplus::EngineLimits& limits = {}) {
   codecs::DecodedFrames frames;
-  EXPECT_EQ(codecs::DecodeGif(file, frames), codecs::Refusal::None);
+  EXPECT_EQ(codecs::DecodeGif(file, limits, frames), codecs::Refusal::None);
   return frames;
 }
 
@@ -217,7 +217,7 @@ Bytes TinyFrames(std::size_t count) {
 TEST(GifAnimationTest, AtMost65535Frames) {
   EXPECT_EQ(DecodeFrames(TinyFrames(65535)).size(), 65535u);
   codecs::DecodedFrames frames;
-  EXPECT_EQ(codecs::DecodeGif(TinyFrames(65536), frames), codecs::Refusal::TooManyFrames);
+  EXPECT_EQ(codecs::DecodeGif(TinyFrames(65536), Gdiplus::EngineLimits{}, frames), codecs::Refusal::TooManyFrames);
   EXPECT_TRUE(frames.empty());
 }
 
@@ -225,15 +225,15 @@ TEST(GifAnimationTest, AllFramesTogetherWithinTheMemoryOfTheLargestImage) {
   // With a cap of 64 pixels an image may take 256 bytes: eight 4 x 8
   // frames (a row is 4 bytes) fit, and a ninth does not, though each frame
   // and the screen fit by themselves.
-  const test_support::ScopedPixelCap cap(64);
+  const Gdiplus::EngineLimits limits = test_support::WithMaxPixels(64);
   const auto frames = [](std::size_t count) {
     Bytes file = Screen(4, 8, kTable);
     for (std::size_t i = 0; i < count; ++i) file += Frame(Whole(4, 8, Bytes(32, 2)));
     return file + Trailer();
   };
-  EXPECT_EQ(DecodeFrames(frames(8)).size(), 8u);
+  EXPECT_EQ(DecodeFrames(frames(8), limits).size(), 8u);
   codecs::DecodedFrames refused;
-  EXPECT_EQ(codecs::DecodeGif(frames(9), refused), codecs::Refusal::FramesTooLarge);
+  EXPECT_EQ(codecs::DecodeGif(frames(9), limits, refused), codecs::Refusal::FramesTooLarge);
 }
 
 using codecs::Refusal;
@@ -369,7 +369,7 @@ class GifRejectTest : public testing::TestWithParam<RejectCase> {};
 
 TEST_P(GifRejectTest, IsRefusedAndLeavesTheOutputAlone) {
   codecs::DecodedFrames frames;
-  EXPECT_EQ(codecs::DecodeGif(GetParam().file(), frames), GetParam().refusal);
+  EXPECT_EQ(codecs::DecodeGif(GetParam().file(), Gdiplus::EngineLimits{}, frames), GetParam().refusal);
   EXPECT_TRUE(frames.empty());
 }
 

@@ -34,7 +34,7 @@ std::vector<ARGB> Colours(const GpBitmap& bitmap) {
 
 std::unique_ptr<GpBitmap> Indexed(INT width, INT height, std::vector<ARGB> palette) {
   std::unique_ptr<GpBitmap> bitmap;
-  EXPECT_EQ(GpBitmap::Create(width, height, PixelFormat8bppIndexed, bitmap), Ok);
+  EXPECT_EQ(GpBitmap::Create(Gdiplus::EngineLimits{}, width, height, PixelFormat8bppIndexed, bitmap), Ok);
   for (INT y = 0; y < height; ++y) {
     for (INT x = 0; x < width; ++x) bitmap->Row(y)[x] = static_cast<BYTE>((x + 3 * y) % palette.size());
   }
@@ -45,7 +45,7 @@ std::unique_ptr<GpBitmap> Indexed(INT width, INT height, std::vector<ARGB> palet
 template <typename Colour>
 std::unique_ptr<GpBitmap> Argb(INT width, INT height, Colour colour) {
   std::unique_ptr<GpBitmap> bitmap;
-  EXPECT_EQ(GpBitmap::Create(width, height, PixelFormat32bppARGB, bitmap), Ok);
+  EXPECT_EQ(GpBitmap::Create(Gdiplus::EngineLimits{}, width, height, PixelFormat32bppARGB, bitmap), Ok);
   for (INT y = 0; y < height; ++y) {
     for (INT x = 0; x < width; ++x) {
       const ARGB c = colour(x, y);
@@ -63,7 +63,7 @@ std::unique_ptr<GpBitmap> RoundTrip(const GpBitmap& bitmap, Bytes* file = nullpt
   Bytes bytes;
   EXPECT_EQ(codecs::EncodeGif(bitmap, bytes), Ok);
   codecs::DecodedFrames back;
-  EXPECT_EQ(codecs::DecodeGif(bytes, back), codecs::Refusal::None);
+  EXPECT_EQ(codecs::DecodeGif(bytes, Gdiplus::EngineLimits{}, back), codecs::Refusal::None);
   if (file != nullptr) *file = bytes;
   EXPECT_EQ(back.size(), 1u);
   return back.empty() ? nullptr : std::move(back.front());
@@ -127,7 +127,7 @@ TEST(GifEncodeTest, ArgbWithManyColoursIsReducedCloselyAndDeterministically) {
   ASSERT_EQ(codecs::EncodeGif(*bitmap, second), Ok);
   EXPECT_EQ(first, second);
   codecs::DecodedFrames frames;
-  ASSERT_EQ(codecs::DecodeGif(first, frames), codecs::Refusal::None);
+  ASSERT_EQ(codecs::DecodeGif(first, Gdiplus::EngineLimits{}, frames), codecs::Refusal::None);
   const std::unique_ptr<GpBitmap>& back = frames.at(0);
   EXPECT_LE(back->Palette().size(), 256u);
   int worst = 0;
@@ -157,7 +157,7 @@ TEST(GifEncodeTest, OtherFormatsAreRefused) {
   for (const PixelFormat format :
        {PixelFormat1bppIndexed, PixelFormat4bppIndexed, PixelFormat24bppRGB, PixelFormat32bppRGB}) {
     std::unique_ptr<GpBitmap> bitmap;
-    ASSERT_EQ(GpBitmap::Create(2, 2, format, bitmap), Ok);
+    ASSERT_EQ(GpBitmap::Create(Gdiplus::EngineLimits{}, 2, 2, format, bitmap), Ok);
     Bytes file{1, 2, 3};
     EXPECT_EQ(codecs::EncodeGif(*bitmap, file), InvalidParameter) << format;
     EXPECT_EQ(file, (Bytes{1, 2, 3}));
@@ -166,7 +166,7 @@ TEST(GifEncodeTest, OtherFormatsAreRefused) {
 
 codecs::DecodedFrames Decode(const Bytes& file) {
   codecs::DecodedFrames frames;
-  EXPECT_EQ(codecs::DecodeGif(file, frames), codecs::Refusal::None);
+  EXPECT_EQ(codecs::DecodeGif(file, Gdiplus::EngineLimits{}, frames), codecs::Refusal::None);
   return frames;
 }
 

@@ -77,7 +77,9 @@ TEST_F(GifPillowTest, FilesPillowWritesDecodeToWhatPillowReads) {
   for (const char* name : {"interlaced.gif", "transparent.gif", "gray.gif"}) {
     const auto path = dir_ / name;
     codecs::DecodedFrames frames;
-    ASSERT_EQ(codecs::DecodeGif(test_support::ReadFileBytes(path), frames), codecs::Refusal::None) << name;
+    ASSERT_EQ(codecs::DecodeGif(test_support::ReadFileBytes(path), Gdiplus::EngineLimits{}, frames),
+              codecs::Refusal::None)
+        << name;
     ASSERT_EQ(frames.size(), 1u) << name;
     EXPECT_EQ(Describe(*frames[0]), PillowReads(path.string())) << name;
   }
@@ -85,10 +87,10 @@ TEST_F(GifPillowTest, FilesPillowWritesDecodeToWhatPillowReads) {
 
 TEST_F(GifPillowTest, FilesWeWriteReadInPillowAsTheirBitmap) {
   std::unique_ptr<GpBitmap> indexed;
-  ASSERT_EQ(GpBitmap::Create(13, 6, PixelFormat8bppIndexed, indexed), Ok);
+  ASSERT_EQ(GpBitmap::Create(Gdiplus::EngineLimits{}, 13, 6, PixelFormat8bppIndexed, indexed), Ok);
   for (ARGB i = 0; i < 30; ++i) indexed->Palette().push_back((i == 4 ? 0 : 0xFF000000u) | (i * 0x070B0D));
   std::unique_ptr<GpBitmap> argb;
-  ASSERT_EQ(GpBitmap::Create(13, 6, PixelFormat32bppARGB, argb), Ok);
+  ASSERT_EQ(GpBitmap::Create(Gdiplus::EngineLimits{}, 13, 6, PixelFormat32bppARGB, argb), Ok);
   for (INT y = 0; y < 6; ++y) {
     for (INT x = 0; x < 13; ++x) {
       indexed->Row(y)[x] = static_cast<BYTE>((x * 7 + y) % 30);

@@ -5,7 +5,7 @@
 // pixel are not refusals.
 #include "codecs/jpeg/JpegTestSupport.h"
 #include "gdiplus/codecs/common/Codecs.h"
-#include "support/ScopedPixelCap.h"
+#include "support/LoweredLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +16,11 @@ using namespace jpeg_test;
 using codecs::Refusal;
 
 // Decodes and checks that a refusal left out as it was.
-Refusal Decode(const Bytes& file, std::unique_ptr<GpBitmap>& out) {
+Refusal Decode(const Bytes& file, std::unique_ptr<GpBitmap>& out, const Gdiplus::EngineLimits& limits = {}) {
   std::unique_ptr<GpBitmap> bitmap;
-  GpBitmap::Create(1, 1, PixelFormat32bppARGB, bitmap);
+  GpBitmap::Create(Gdiplus::EngineLimits{}, 1, 1, PixelFormat32bppARGB, bitmap);
   const GpBitmap* before = bitmap.get();
-  const Refusal refusal = codecs::DecodeJpeg(file, bitmap);
+  const Refusal refusal = codecs::DecodeJpeg(file, limits, bitmap);
   if (refusal != Refusal::None) {
     EXPECT_EQ(bitmap.get(), before) << "a refused decode replaced the bitmap";
   }
@@ -28,9 +28,9 @@ Refusal Decode(const Bytes& file, std::unique_ptr<GpBitmap>& out) {
   return refusal;
 }
 
-Refusal Decode(const Bytes& file) {
+Refusal Decode(const Bytes& file, const Gdiplus::EngineLimits& limits = {}) {
   std::unique_ptr<GpBitmap> bitmap;
-  return Decode(file, bitmap);
+  return Decode(file, bitmap, limits);
 }
 
 const Rgb kRed{220, 40, 40};
@@ -252,10 +252,8 @@ TEST(JpegImageSize, LibjpegsOwnMemoryIsCapped) {
 }
 
 TEST(JpegImageSize, FollowsTheEngineCap) {
-  test_support::ScopedPixelCap cap(32 * 31);
-  EXPECT_EQ(Decode(ReadFixture("baseline-444.jpg")), Refusal::TooManyPixels);
-  cap.Set(32 * 32);
-  EXPECT_EQ(Decode(ReadFixture("baseline-444.jpg")), Refusal::None);
+  EXPECT_EQ(Decode(ReadFixture("baseline-444.jpg"), test_support::WithMaxPixels(32 * 31)), Refusal::TooManyPixels);
+  EXPECT_EQ(Decode(ReadFixture("baseline-444.jpg"), test_support::WithMaxPixels(32 * 32)), Refusal::None);
 }
 
 }  // namespace

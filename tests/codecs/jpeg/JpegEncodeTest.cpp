@@ -13,7 +13,7 @@ using namespace jpeg_test;
 
 std::unique_ptr<GpBitmap> MakeBitmap(INT width, INT height, PixelFormat format) {
   std::unique_ptr<GpBitmap> bitmap;
-  EXPECT_EQ(GpBitmap::Create(width, height, format, bitmap), Ok);
+  EXPECT_EQ(GpBitmap::Create(Gdiplus::EngineLimits{}, width, height, format, bitmap), Ok);
   return bitmap;
 }
 
@@ -22,7 +22,7 @@ std::unique_ptr<GpBitmap> EncodeAndDecode(const GpBitmap& bitmap, Bytes* fileOut
   EXPECT_EQ(codecs::EncodeJpeg(bitmap, file), Ok);
   EXPECT_TRUE(codecs::IsJpeg(file));
   std::unique_ptr<GpBitmap> decoded;
-  EXPECT_EQ(codecs::DecodeJpeg(file, decoded), codecs::Refusal::None);
+  EXPECT_EQ(codecs::DecodeJpeg(file, Gdiplus::EngineLimits{}, decoded), codecs::Refusal::None);
   if (fileOut != nullptr) *fileOut = file;
   return decoded;
 }
@@ -133,7 +133,7 @@ class JpegRoundTrip : public testing::TestWithParam<std::string> {};
 
 TEST_P(JpegRoundTrip, KeepsSizeAndKindAndStaysClose) {
   std::unique_ptr<GpBitmap> original;
-  ASSERT_EQ(codecs::DecodeJpeg(ReadFixture(GetParam()), original), codecs::Refusal::None);
+  ASSERT_EQ(codecs::DecodeJpeg(ReadFixture(GetParam()), Gdiplus::EngineLimits{}, original), codecs::Refusal::None);
   const auto loaded = test_support::SavableBitmap(*original);
   ASSERT_NE(loaded, nullptr);
   const auto decoded = EncodeAndDecode(*loaded);

@@ -25,7 +25,7 @@ using namespace jpeg_test;
 // Colours that change smoothly with some grain, as in a photo.
 std::unique_ptr<GpBitmap> Photo(INT width, INT height, PixelFormat format) {
   std::unique_ptr<GpBitmap> bitmap;
-  EXPECT_EQ(GpBitmap::Create(width, height, format, bitmap), Ok);
+  EXPECT_EQ(GpBitmap::Create(Gdiplus::EngineLimits{}, width, height, format, bitmap), Ok);
   unsigned grain = 12345;
   for (INT y = 0; y < height; ++y) {
     BYTE* row = bitmap->Row(y);
@@ -100,7 +100,7 @@ Bytes Encode(const GpBitmap& bitmap, unsigned threads) {
 
 std::unique_ptr<GpBitmap> Decode(const Bytes& file) {
   std::unique_ptr<GpBitmap> bitmap;
-  EXPECT_EQ(codecs::DecodeJpeg(file, bitmap), codecs::Refusal::None);
+  EXPECT_EQ(codecs::DecodeJpeg(file, Gdiplus::EngineLimits{}, bitmap), codecs::Refusal::None);
   return bitmap;
 }
 

@@ -34,7 +34,7 @@ void PrintTo(const LargeCase& c, std::ostream* out) { *out << c.name; }
 // Smooth content with grain, which compresses as photographs do.
 std::unique_ptr<GpBitmap> Picture(const LargeCase& c) {
   std::unique_ptr<GpBitmap> bitmap;
-  EXPECT_EQ(GpBitmap::Create(c.width, c.height, c.format, bitmap), Ok);
+  EXPECT_EQ(GpBitmap::Create(Gdiplus::EngineLimits{}, c.width, c.height, c.format, bitmap), Ok);
   std::mt19937 random(7);
   for (INT y = 0; y < c.height; ++y) {
     BYTE* row = bitmap->Row(y);
@@ -77,7 +77,7 @@ TEST_P(PngChunkedEncode, IsTheSameForAnyThreadsAndDecodesToTheSamePixels) {
   EXPECT_TRUE(PassesPngcheck(file, report)) << report;
 
   std::unique_ptr<GpBitmap> decoded;
-  ASSERT_EQ(codecs::DecodePng(file, decoded), codecs::Refusal::None);
+  ASSERT_EQ(codecs::DecodePng(file, Gdiplus::EngineLimits{}, decoded), codecs::Refusal::None);
   const auto back = Normalise(*decoded);
   ASSERT_EQ(back->Format(), bitmap->Format());
   const std::size_t rowBytes = static_cast<std::size_t>(c.width) * (c.format == PixelFormat8bppIndexed ? 1 : 4);

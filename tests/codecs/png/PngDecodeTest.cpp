@@ -8,7 +8,7 @@
 #include "gdiplus/codecs/common/Codecs.h"
 #include "gdiplus/codecs/png/PngChunks.h"
 #include "gdiplus/codecs/png/PngUnfilter.h"
-#include "support/ScopedPixelCap.h"
+#include "support/LoweredLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -28,15 +28,15 @@ using codecs::Refusal;
 // A bitmap that a failed decode must leave in place.
 std::unique_ptr<GpBitmap> Sentinel() {
   std::unique_ptr<GpBitmap> bitmap;
-  GpBitmap::Create(1, 1, PixelFormat32bppARGB, bitmap);
+  GpBitmap::Create(Gdiplus::EngineLimits{}, 1, 1, PixelFormat32bppARGB, bitmap);
   return bitmap;
 }
 
 // Decodes and checks that a refusal left out as it was.
-Refusal Decode(const Bytes& file, std::unique_ptr<GpBitmap>& out) {
+Refusal Decode(const Bytes& file, std::unique_ptr<GpBitmap>& out, const Gdiplus::EngineLimits& limits = {}) {
   std::unique_ptr<GpBitmap> sentinel = Sentinel();
   const GpBitmap* before = sentinel.get();
-  const Refusal refusal = codecs::DecodePng(file, sentinel);
+  const Refusal refusal = codecs::DecodePng(file, limits, sentinel);
   if (refusal != Refusal::None) {
     EXPECT_EQ(sentinel.get(), before) << "a refused decode replaced the bitmap";
   }
@@ -44,9 +44,9 @@ Refusal Decode(const Bytes& file, std::unique_ptr<GpBitmap>& out) {
   return refusal;
 }
 
-Refusal Decode(const Bytes& file) {
+Refusal Decode(const Bytes& file, const Gdiplus::EngineLimits& limits = {}) {
   std::unique_ptr<GpBitmap> bitmap;
-  return Decode(file, bitmap);
+  return Decode(file, bitmap, limits);
 }
 
 std::size_t IndexOf(const std::vector<Chunk>& chunks, const std::string& type) {
@@ -394,10 +394,8 @@ INSTANTIATE_TEST_SUITE_P(Headers, PngImageSize,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PngImageSize, FollowsTheEngineCap) {
-  test_support::ScopedPixelCap cap(32 * 31);
-  EXPECT_EQ(Decode(ReadSuiteFile("basn2c08.png")), Refusal::TooManyPixels);
-  cap.Set(32 * 32);
-  EXPECT_EQ(Decode(ReadSuiteFile("basn2c08.png")), Refusal::None);
+  EXPECT_EQ(Decode(ReadSuiteFile("basn2c08.png"), test_support::WithMaxPixels(32 * 31)), Refusal::TooManyPixels);
+  EXPECT_EQ(Decode(ReadSuiteFile("basn2c08.png"), test_support::WithMaxPixels(32 * 32)), Refusal::None);
 }
 
 TEST(PngPalette, IndicesBeyondThePaletteGetOpaqueBlack) {

@@ -18,7 +18,7 @@ using namespace png_test;
 
 std::unique_ptr<GpBitmap> MakeBitmap(INT width, INT height, PixelFormat format) {
   std::unique_ptr<GpBitmap> bitmap;
-  EXPECT_EQ(GpBitmap::Create(width, height, format, bitmap), Ok);
+  EXPECT_EQ(GpBitmap::Create(Gdiplus::EngineLimits{}, width, height, format, bitmap), Ok);
   return bitmap;
 }
 
@@ -46,7 +46,7 @@ std::unique_ptr<GpBitmap> RoundTrip(const GpBitmap& bitmap, std::vector<Chunk>& 
   EXPECT_TRUE(PassesPngcheck(file, report)) << report;
   chunks = ParseChunks(file);
   std::unique_ptr<GpBitmap> decoded;
-  EXPECT_EQ(codecs::DecodePng(file, decoded), codecs::Refusal::None);
+  EXPECT_EQ(codecs::DecodePng(file, Gdiplus::EngineLimits{}, decoded), codecs::Refusal::None);
   return decoded ? Normalise(*decoded) : nullptr;
 }
 
@@ -310,7 +310,7 @@ TEST_P(PngTwoColours, StayOneBitPaletteFiles) {
     if (chunk.type == "PLTE") chunk.data = GetParam().palette;
   }
   std::unique_ptr<GpBitmap> decoded;
-  ASSERT_EQ(codecs::DecodePng(BuildPng(chunks), decoded), codecs::Refusal::None);
+  ASSERT_EQ(codecs::DecodePng(BuildPng(chunks), Gdiplus::EngineLimits{}, decoded), codecs::Refusal::None);
   ASSERT_EQ(decoded->Format(), PixelFormat8bppIndexed);
   EXPECT_EQ(decoded->Palette(), GetParam().decoded);
 

@@ -42,7 +42,9 @@ Bytes InflatingProfile(std::size_t bytes) {
 // A 4 x 2 picture: an opaque RGBA file, or a palette file of four entries.
 std::vector<Chunk> Picture(bool palette, const std::vector<Chunk>& ancillary) {
   std::unique_ptr<GpBitmap> bitmap;
-  EXPECT_EQ(GpBitmap::Create(4, 2, palette ? PixelFormat8bppIndexed : PixelFormat32bppARGB, bitmap), Ok);
+  EXPECT_EQ(
+      GpBitmap::Create(Gdiplus::EngineLimits{}, 4, 2, palette ? PixelFormat8bppIndexed : PixelFormat32bppARGB, bitmap),
+      Ok);
   if (palette) {
     bitmap->Palette() = {0xFF000000, 0xFF0000FF, 0xFF00FF00, 0xFFFF0000};
   } else {
@@ -94,7 +96,7 @@ TEST_P(PngMetadataTest, KeepsWhatFitsAndWritesAFilePngcheckAccepts) {
   }
 
   std::unique_ptr<GpBitmap> decoded;
-  ASSERT_EQ(codecs::DecodePng(file, decoded), codecs::Refusal::None);
+  ASSERT_EQ(codecs::DecodePng(file, Gdiplus::EngineLimits{}, decoded), codecs::Refusal::None);
   EXPECT_EQ(decoded->Properties().Find(PropertyTagICCProfile) != nullptr, c.keepsProfile);
 
   std::vector<BYTE> written;

@@ -40,7 +40,7 @@ TEST_P(PngSuiteDecode, GivesItsFormatAndPixelsOrIsRefused) {
   const std::string& name = GetParam();
   const Bytes file = ReadSuiteFile(name);
   std::unique_ptr<GpBitmap> bitmap;
-  const codecs::Refusal refusal = codecs::DecodePng(file, bitmap);
+  const codecs::Refusal refusal = codecs::DecodePng(file, Gdiplus::EngineLimits{}, bitmap);
   if (IsBroken(name)) {
     EXPECT_NE(refusal, codecs::Refusal::None);
     EXPECT_EQ(bitmap, nullptr);
@@ -89,7 +89,7 @@ TEST_P(PngSuiteRoundTrip, KeepsEveryPixelAndTheKind) {
   const std::string& name = GetParam();
   const Bytes original = ReadSuiteFile(name);
   std::unique_ptr<GpBitmap> decoded;
-  ASSERT_EQ(codecs::DecodePng(original, decoded), codecs::Refusal::None);
+  ASSERT_EQ(codecs::DecodePng(original, Gdiplus::EngineLimits{}, decoded), codecs::Refusal::None);
   const std::unique_ptr<GpBitmap> loaded = Normalise(*decoded);
 
   std::vector<BYTE> written;
@@ -98,7 +98,7 @@ TEST_P(PngSuiteRoundTrip, KeepsEveryPixelAndTheKind) {
   EXPECT_TRUE(PassesPngcheck(written, report)) << report;
 
   std::unique_ptr<GpBitmap> again;
-  ASSERT_EQ(codecs::DecodePng(written, again), codecs::Refusal::None);
+  ASSERT_EQ(codecs::DecodePng(written, Gdiplus::EngineLimits{}, again), codecs::Refusal::None);
   const std::unique_ptr<GpBitmap> reloaded = Normalise(*again);
   ASSERT_EQ(reloaded->Format(), loaded->Format());
   ASSERT_EQ(reloaded->Width(), loaded->Width());

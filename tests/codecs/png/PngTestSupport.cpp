@@ -181,7 +181,8 @@ std::unique_ptr<GpBitmap> Normalise(const GpBitmap& bitmap) {
                              : format == PixelFormat24bppRGB ? PixelFormat32bppARGB
                                                              : format;
   std::unique_ptr<GpBitmap> out;
-  if (GpBitmap::Create(bitmap.Width(), bitmap.Height(), target, out) != Ok) throw std::runtime_error("no bitmap");
+  if (GpBitmap::Create(Gdiplus::EngineLimits{}, bitmap.Width(), bitmap.Height(), target, out) != Ok)
+    throw std::runtime_error("no bitmap");
   out->Palette() = bitmap.Palette();
   out->SetPaletteFlags(bitmap.PaletteFlags());
   for (INT y = 0; y < bitmap.Height(); ++y) {

@@ -215,12 +215,13 @@ std::vector<ARGB> ReadPalette(FileBytes file, const BmpInfo& info, unsigned larg
 
 bool IsBmp(FileBytes head) { return head.size() >= 2 && head[0] == 'B' && head[1] == 'M'; }
 
-Refusal DecodeBmp(FileBytes file, std::unique_ptr<GpBitmap>& out) {
+Refusal DecodeBmp(FileBytes file, const EngineLimits& limits, std::unique_ptr<GpBitmap>& out) {
   BmpInfo info;
   if (const Refusal refusal = bmp::ReadBmpInfo(file, info); refusal != Refusal::None) return refusal;
   PixelPlan plan;
   if (const Refusal refusal = PlanPixels(info, plan); refusal != Refusal::None) return refusal;
-  if (const Refusal refusal = CheckDecodedSize(info.width, info.height, plan.format); refusal != Refusal::None) {
+  if (const Refusal refusal = CheckDecodedSize(info.width, info.height, plan.format, limits);
+      refusal != Refusal::None) {
     return refusal;
   }
 
@@ -229,7 +230,7 @@ Refusal DecodeBmp(FileBytes file, std::unique_ptr<GpBitmap>& out) {
   const bool whole = plan.path != PixelPath::Rle && plan.path != PixelPath::Unpack;
   const PixelFill fill = whole ? PixelFill::Overwritten : PixelFill::Zero;
   std::unique_ptr<GpBitmap> bitmap;
-  if (GpBitmap::Create(info.width, info.height, plan.format, bitmap, fill) != Ok) return Refusal::OutOfMemory;
+  if (GpBitmap::Create(limits, info.width, info.height, plan.format, bitmap, fill) != Ok) return Refusal::OutOfMemory;
   unsigned largestIndex = 0;
   const Refusal filled = plan.path == PixelPath::Rle
                              ? bmp::DecodeRle(file.subspan(info.pixelOffset), info.bitCount, *bitmap, largestIndex)

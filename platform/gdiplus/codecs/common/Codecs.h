@@ -57,16 +57,17 @@ bool IsPng(FileBytes head);
 bool IsJpeg(FileBytes head);
 bool IsGif(FileBytes head);
 
-// Refusal::None and out set, or why the file is refused; out untouched on refusal.
-Refusal DecodeBmp(FileBytes file, std::unique_ptr<GpBitmap>& out);
-Refusal DecodePng(FileBytes file, std::unique_ptr<GpBitmap>& out);
-Refusal DecodeJpeg(FileBytes file, std::unique_ptr<GpBitmap>& out);
+// Refusal::None and out set, or why the file is refused; out untouched on
+// refusal. Each keeps to limits (EngineLimits.h).
+Refusal DecodeBmp(FileBytes file, const EngineLimits& limits, std::unique_ptr<GpBitmap>& out);
+Refusal DecodePng(FileBytes file, const EngineLimits& limits, std::unique_ptr<GpBitmap>& out);
+Refusal DecodeJpeg(FileBytes file, const EngineLimits& limits, std::unique_ptr<GpBitmap>& out);
 // The same, giving the file's memory back early where they can: a
 // progressive JPEG once every scan is read, a PNG whose image data is
 // copied together from several chunks.
-Refusal DecodePng(FileInput& file, std::unique_ptr<GpBitmap>& out);
-Refusal DecodeJpeg(FileInput& file, std::unique_ptr<GpBitmap>& out);
-Refusal DecodeGif(FileBytes file, DecodedFrames& out);
+Refusal DecodePng(FileInput& file, const EngineLimits& limits, std::unique_ptr<GpBitmap>& out);
+Refusal DecodeJpeg(FileInput& file, const EngineLimits& limits, std::unique_ptr<GpBitmap>& out);
+Refusal DecodeGif(FileBytes file, const EngineLimits& limits, DecodedFrames& out);
 
 // Ok and the whole file in out, or a failure status.
 Status EncodeBmp(const GpBitmap& bitmap, std::vector<BYTE>& out);

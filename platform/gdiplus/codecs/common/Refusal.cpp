@@ -109,12 +109,12 @@ Refusal SampleRefusalOf(PixelFormat format) {
   }
 }
 
-Refusal CheckDecodedSize(INT width, INT height, PixelFormat format) {
-  switch (CheckImageSize(width, height, format)) {
+Refusal CheckDecodedSize(INT width, INT height, PixelFormat format, const EngineLimits& limits) {
+  switch (CheckImageSize(width, height, format, limits)) {
     case Ok:
       return Refusal::None;
     case OutOfMemory:
-      return width > kMaxImageSide || height > kMaxImageSide ? Refusal::SideTooLong : Refusal::TooManyPixels;
+      return width > limits.maxSide || height > limits.maxSide ? Refusal::SideTooLong : Refusal::TooManyPixels;
     default:
       return Refusal::NoPixels;
   }

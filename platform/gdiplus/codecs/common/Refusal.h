@@ -3,6 +3,7 @@
 // English text for messages; the flat API answers the status of its kind.
 #pragma once
 
+#include "gdiplus/EngineLimits.h"
 #include "gdiplus/GdiplusTypes.h"
 
 #include <cstdint>
@@ -48,8 +49,8 @@ Status StatusOf(Refusal refusal);
 // the engine holds but the tool does not take; None for every other format.
 Refusal SampleRefusalOf(PixelFormat format);
 
-// How a picture of this size and format fits the engine's limits:
-// NoPixels, SideTooLong, TooManyPixels or None, as CheckImageSize decides.
-Refusal CheckDecodedSize(INT width, INT height, PixelFormat format);
+// How a picture of this size and format fits the limits: NoPixels,
+// SideTooLong, TooManyPixels or None, as CheckImageSize decides.
+Refusal CheckDecodedSize(INT width, INT height, PixelFormat format, const EngineLimits& limits);
 
 }  // namespace Gdiplus::codecs

@@ -80,18 +80,18 @@ std::vector<INT> StoredRowOrder(INT height, bool interlaced) {
 
 // Every frame and the screen within the engine's limits for one bitmap,
 // and the frames of an animation within its memory for one image.
-Refusal CheckSizes(const GifLayout& layout) {
-  if (const Refusal refusal = CheckDecodedSize(layout.screenWidth, layout.screenHeight, PixelFormat8bppIndexed);
+Refusal CheckSizes(const GifLayout& layout, const EngineLimits& limits) {
+  if (const Refusal refusal = CheckDecodedSize(layout.screenWidth, layout.screenHeight, PixelFormat8bppIndexed, limits);
       refusal != Refusal::None) {
     return refusal;
   }
   std::int64_t bytes = 0;
   for (const FrameLayout& frame : layout.frames) {
     // A frame is decoded whole even where it lies off the screen.
-    const Refusal refusal = CheckDecodedSize(frame.width, frame.height, PixelFormat8bppIndexed);
+    const Refusal refusal = CheckDecodedSize(frame.width, frame.height, PixelFormat8bppIndexed, limits);
     if (refusal != Refusal::None) return refusal;
     bytes += StrideFor(frame.width, PixelFormat8bppIndexed) * frame.height;
-    if (layout.frames.size() > 1 && bytes > MaxImageBytes()) return Refusal::FramesTooLarge;
+    if (layout.frames.size() > 1 && bytes > limits.MaxImageBytes()) return Refusal::FramesTooLarge;
   }
   return Refusal::None;
 }
@@ -153,10 +153,11 @@ void SetPalette(FileBytes file, const GifLayout& layout, const FrameLayout& fram
   if (translucent) bitmap.SetPaletteFlags(PaletteFlagsHasAlpha);
 }
 
-Refusal DecodeStill(FileBytes file, const GifLayout& layout, GifFileType* decoder, DecodedFrames& out) {
+Refusal DecodeStill(FileBytes file, const GifLayout& layout, const EngineLimits& limits, GifFileType* decoder,
+                    DecodedFrames& out) {
   const FrameLayout& frame = layout.frames.front();
   std::unique_ptr<GpBitmap> screen;
-  if (GpBitmap::Create(layout.screenWidth, layout.screenHeight, PixelFormat8bppIndexed, screen) != Ok) {
+  if (GpBitmap::Create(limits, layout.screenWidth, layout.screenHeight, PixelFormat8bppIndexed, screen) != Ok) {
     return Refusal::OutOfMemory;
   }
   // Pixels the frame leaves uncovered show the transparent index, or the background.
@@ -189,10 +190,12 @@ void SetScreenItems(FileBytes file, const GifLayout& layout, PropertyItems& item
   SetRecord(items, PropertyTagIndexBackground, EncodeBackgroundIndex(static_cast<BYTE>(layout.backgroundIndex)));
 }
 
-Refusal DecodeAnimation(FileBytes file, const GifLayout& layout, GifFileType* decoder, DecodedFrames& out) {
+Refusal DecodeAnimation(FileBytes file, const GifLayout& layout, const EngineLimits& limits, GifFileType* decoder,
+                        DecodedFrames& out) {
   for (const FrameLayout& frame : layout.frames) {
     std::unique_ptr<GpBitmap> bitmap;
-    if (GpBitmap::Create(frame.width, frame.height, PixelFormat8bppIndexed, bitmap) != Ok) return Refusal::OutOfMemory;
+    if (GpBitmap::Create(limits, frame.width, frame.height, PixelFormat8bppIndexed, bitmap) != Ok)
+      return Refusal::OutOfMemory;
     unsigned largestIndex = 0;
     if (!SeekFrame(decoder) || !DrawFrame(decoder, frame, *bitmap, largestIndex)) return Refusal::CorruptData;
     SetPalette(file, layout, frame, largestIndex, *bitmap);
@@ -209,14 +212,14 @@ bool IsGif(FileBytes head) {
   return head.size() >= 6 && (std::memcmp(head.data(), "GIF87a", 6) == 0 || std::memcmp(head.data(), "GIF89a", 6) == 0);
 }
 
-Refusal DecodeGif(FileBytes file, DecodedFrames& out) {
+Refusal DecodeGif(FileBytes file, const EngineLimits& limits, DecodedFrames& out) {
   GifLayout layout;
-  if (const Refusal refusal = gif::ReadGifLayout(file, layout); refusal != Refusal::None) return refusal;
+  if (const Refusal refusal = gif::ReadGifLayout(file, limits, layout); refusal != Refusal::None) return refusal;
   const bool everyFrameHasColours =
       std::all_of(layout.frames.begin(), layout.frames.end(),
                   [&](const FrameLayout& frame) { return layout.TableOf(frame).count != 0; });
   if (!everyFrameHasColours) return Refusal::NoColourTable;
-  if (const Refusal refusal = CheckSizes(layout); refusal != Refusal::None) return refusal;
+  if (const Refusal refusal = CheckSizes(layout, limits); refusal != Refusal::None) return refusal;
 
   MemoryInput input{file};
   int openError = 0;
@@ -224,8 +227,8 @@ Refusal DecodeGif(FileBytes file, DecodedFrames& out) {
   if (!decoder) return Refusal::OutOfMemory;
   DecodedFrames frames;
   try {
-    const Refusal refusal = layout.frames.size() == 1 ? DecodeStill(file, layout, decoder.get(), frames)
-                                                      : DecodeAnimation(file, layout, decoder.get(), frames);
+    const Refusal refusal = layout.frames.size() == 1 ? DecodeStill(file, layout, limits, decoder.get(), frames)
+                                                      : DecodeAnimation(file, layout, limits, decoder.get(), frames);
     if (refusal != Refusal::None) return refusal;
     gif::ReadGifMetadata(file, layout, frames.front()->Properties());
   } catch (const std::bad_alloc&) {

@@ -18,9 +18,6 @@ constexpr BYTE kHasColourTable = 0x80;
 constexpr BYTE kInterlaced = 0x40;
 constexpr unsigned kSmallestCodeSize = 2;
 constexpr unsigned kLargestCodeSize = 8;
-// Comments and application extensions kept of one file: a crafted file of
-// millions of tiny ones must not take memory by the gigabyte.
-constexpr std::size_t kMaxKeptExtensions = 1024;
 
 // The graphic control extension's part of the next frame.
 struct GraphicControl {
@@ -85,8 +82,9 @@ std::optional<std::uint16_t> LoopCountOf(FileBytes chain) {
 // An extension block: a graphic control extension sets the next frame's
 // transparency, disposal and delay, the first looping extension the loop
 // count; comments and other application extensions that hold data are
-// kept.
-Refusal ReadExtension(FileBytes file, ByteReader& reader, bool afterImage, GraphicControl& control, GifLayout& layout) {
+// kept, up to the limit of kept extensions.
+Refusal ReadExtension(FileBytes file, ByteReader& reader, bool afterImage, std::size_t maxKept, GraphicControl& control,
+                      GifLayout& layout) {
   const auto label = reader.U8();
   if (!label) return Refusal::TruncatedData;
   const std::size_t start = reader.Position();
@@ -105,7 +103,7 @@ Refusal ReadExtension(FileBytes file, ByteReader& reader, bool afterImage, Graph
     return Refusal::None;
   }
   const bool kept = *label == kCommentLabel || *label == kApplicationLabel;
-  if (kept && !data.empty() && layout.extensions.size() < kMaxKeptExtensions) {
+  if (kept && !data.empty() && layout.extensions.size() < maxKept) {
     layout.extensions.push_back(KeptExtension{*label, afterImage, start, chain.size()});
   }
   return Refusal::None;
@@ -138,7 +136,7 @@ Refusal ReadFrame(ByteReader& reader, const GraphicControl& control, GifLayout& 
 
 }  // namespace
 
-Refusal ReadGifLayout(FileBytes file, GifLayout& layout) {
+Refusal ReadGifLayout(FileBytes file, const EngineLimits& limits, GifLayout& layout) {
   if (!IsGif(file)) return Refusal::UnknownFormat;
   ByteReader reader(file);
   GifLayout read;
@@ -151,9 +149,9 @@ Refusal ReadGifLayout(FileBytes file, GifLayout& layout) {
     if (*introducer == kTrailer) break;
     Refusal refusal = Refusal::CorruptData;
     if (*introducer == kExtensionIntroducer) {
-      refusal = ReadExtension(file, reader, !read.frames.empty(), control, read);
+      refusal = ReadExtension(file, reader, !read.frames.empty(), limits.maxGifExtensions, control, read);
     } else if (*introducer == kImageSeparator) {
-      if (read.frames.size() == kMaxFrames) return Refusal::TooManyFrames;
+      if (read.frames.size() == limits.maxFrames) return Refusal::TooManyFrames;
       refusal = ReadFrame(reader, control, read);
       control = GraphicControl{};
     }

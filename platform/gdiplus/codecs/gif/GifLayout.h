@@ -23,9 +23,6 @@ struct ColourTable {
 constexpr BYTE kCommentLabel = 0xFE;
 constexpr BYTE kApplicationLabel = 0xFF;
 
-// The most frames a file may hold: each frame costs a bitmap, however small.
-constexpr std::size_t kMaxFrames = 65535;
-
 // A comment or application extension: its sub-blocks as stored, from the
 // first size byte through the terminator.
 struct KeptExtension {
@@ -58,7 +55,7 @@ struct GifLayout {
   // From the first looping extension (NETSCAPE2.0 or ANIMEXTS1.0), which is
   // not among the kept extensions.
   std::optional<std::uint16_t> loopCount;
-  std::vector<KeptExtension> extensions;  // in file order, the first 1024
+  std::vector<KeptExtension> extensions;  // in file order, the first up to the limit
 
   // The frame's own colour table, else the global one.
   const ColourTable& TableOf(const FrameLayout& frame) const {
@@ -66,10 +63,10 @@ struct GifLayout {
   }
 };
 
-// None and layout filled for a well-formed file of 1 to kMaxFrames frames,
-// each non-empty with an LZW code size of 2 to 8 bits, on a non-empty
-// screen; else why not (too many frames, truncated or malformed blocks, no
-// frame).
-Refusal ReadGifLayout(FileBytes file, GifLayout& layout);
+// None and layout filled for a well-formed file of 1 to limits.maxFrames
+// frames, each non-empty with an LZW code size of 2 to 8 bits, on a
+// non-empty screen, keeping the first limits.maxGifExtensions extensions;
+// else why not (too many frames, truncated or malformed blocks, no frame).
+Refusal ReadGifLayout(FileBytes file, const EngineLimits& limits, GifLayout& layout);
 
 }  // namespace Gdiplus::codecs::gif

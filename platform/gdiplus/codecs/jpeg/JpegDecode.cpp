@@ -22,18 +22,16 @@
 namespace Gdiplus::codecs {
 namespace {
 
-// The most memory libjpeg may hold for one image (coefficient buffers of
-// progressive files, mostly); the bitmap itself is not counted.
-constexpr long kMaxJpegMemory = long{1} << 30;
-
-// Encoders write about ten scans; a scan bomb holds thousands, each a pass
-// over the whole image.
-constexpr int kMaxScans = 100;
+// The progress monitor that refuses a file of more scans than the limit.
+struct ScanLimit {
+  jpeg_progress_mgr progress{};  // first: libjpeg's pointer to it points at the limit too
+  int maxScans = 0;
+};
 
 struct JpegDecoder {
   jpeg_decompress_struct cinfo{};
   JpegErrorManager errors{};
-  jpeg_progress_mgr progress{};
+  ScanLimit scans{};
   PropertyItems items;
   std::unique_ptr<GpBitmap> bitmap;
 
@@ -44,7 +42,8 @@ struct JpegDecoder {
 };
 
 void LimitScans(j_common_ptr cinfo) {
-  if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans) {
+  const auto* limit = reinterpret_cast<const ScanLimit*>(cinfo->progress);
+  if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > limit->maxScans) {
     RefuseJpeg(cinfo, Refusal::TooManyScans);
   }
 }
@@ -123,16 +122,18 @@ void ReleaseInput(jpeg_decompress_struct& cinfo, FileInput& input) {
 }
 
 // The setjmp frame: libjpeg errors and warnings come back here.
-Refusal RunDecode(JpegDecoder& decoder, FileInput& input) {
+Refusal RunDecode(JpegDecoder& decoder, FileInput& input, const EngineLimits& limits) {
   const FileBytes file = input.Bytes();
   jpeg_decompress_struct& cinfo = decoder.cinfo;
   cinfo.err = InstallJpegErrorManager(decoder.errors, UnknownImageFormat);
   if (setjmp(decoder.errors.jump)) return decoder.errors.refusal;
 
   jpeg_create_decompress(&cinfo);
-  cinfo.mem->max_memory_to_use = kMaxJpegMemory;
-  decoder.progress.progress_monitor = LimitScans;
-  cinfo.progress = &decoder.progress;
+  // The memory libjpeg holds besides the bitmap (coefficients, mostly).
+  cinfo.mem->max_memory_to_use = static_cast<long>(limits.maxJpegMemoryBytes);
+  decoder.scans.maxScans = limits.maxJpegScans;
+  decoder.scans.progress.progress_monitor = LimitScans;
+  cinfo.progress = &decoder.scans.progress;
   jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
   if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) return Refusal::NoPixels;  // tables only
   if (cinfo.data_precision != 8) return cinfo.data_precision == 12 ? Refusal::Samples12Bit : Refusal::CorruptHeader;
@@ -141,7 +142,7 @@ Refusal RunDecode(JpegDecoder& decoder, FileInput& input) {
   if (!ChooseOutput(cinfo, format)) return Refusal::UnsupportedColourSpace;
   const auto width = static_cast<INT>(cinfo.image_width);
   const auto height = static_cast<INT>(cinfo.image_height);
-  if (const Refusal refusal = CheckDecodedSize(width, height, format); refusal != Refusal::None) return refusal;
+  if (const Refusal refusal = CheckDecodedSize(width, height, format, limits); refusal != Refusal::None) return refusal;
 
   jpeg_start_decompress(&cinfo);
   const int components = cinfo.out_color_space == JCS_GRAYSCALE ? 1 : 4;
@@ -155,7 +156,7 @@ Refusal RunDecode(JpegDecoder& decoder, FileInput& input) {
   if (jpeg_input_complete(&cinfo)) ReleaseInput(cinfo, input);
   // Colour rows have no padding, so libjpeg writes them whole.
   const PixelFill fill = format == PixelFormat32bppARGB ? PixelFill::Overwritten : PixelFill::Zero;
-  if (GpBitmap::Create(width, height, format, decoder.bitmap, fill) != Ok) {
+  if (GpBitmap::Create(limits, width, height, format, decoder.bitmap, fill) != Ok) {
     return Refusal::OutOfMemory;
   }
   decoder.bitmap->Properties() = std::move(decoder.items);
@@ -168,16 +169,16 @@ Refusal RunDecode(JpegDecoder& decoder, FileInput& input) {
 
 bool IsJpeg(FileBytes head) { return head.size() >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF; }
 
-Refusal DecodeJpeg(FileBytes file, std::unique_ptr<GpBitmap>& out) {
+Refusal DecodeJpeg(FileBytes file, const EngineLimits& limits, std::unique_ptr<GpBitmap>& out) {
   FileInput input(file);
-  return DecodeJpeg(input, out);
+  return DecodeJpeg(input, limits, out);
 }
 
-Refusal DecodeJpeg(FileInput& file, std::unique_ptr<GpBitmap>& out) {
+Refusal DecodeJpeg(FileInput& file, const EngineLimits& limits, std::unique_ptr<GpBitmap>& out) {
   if (!IsJpeg(file.Bytes())) return Refusal::UnknownFormat;
   try {
     JpegDecoder decoder;
-    if (const Refusal refusal = RunDecode(decoder, file); refusal != Refusal::None) return refusal;
+    if (const Refusal refusal = RunDecode(decoder, file, limits); refusal != Refusal::None) return refusal;
     if (decoder.bitmap->Format() == PixelFormat8bppIndexed) {
       decoder.bitmap->Palette() = GrayRampPalette(8);
       decoder.bitmap->SetPaletteFlags(PaletteFlagsGrayScale);

@@ -33,11 +33,6 @@
 namespace Gdiplus::codecs {
 namespace {
 
-// Memory libpng may spend on one ancillary chunk, and how many unknown
-// chunks it may keep.
-constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t{8} << 20;
-constexpr png_uint_32 kMaxCachedChunks = 64;
-
 // The largest side a PNG header may give; the engine's own limits are
 // checked once the header is read, before libpng allocates for the rows.
 constexpr png_uint_32 kLargestPngSide = 0x7FFFFFFF;
@@ -110,12 +105,12 @@ void ReadFromFile(png_structp png, png_bytep data, std::size_t length) {
 }
 
 // Limits, strictness and the chunks to skip; may jump.
-void ConfigureReader(PngDecoder& decoder) {
+void ConfigureReader(PngDecoder& decoder, const EngineLimits& limits) {
   png_structp png = decoder.png;
   png_set_read_fn(png, &decoder.input, ReadFromFile);
   png_set_user_limits(png, kLargestPngSide, kLargestPngSide);
-  png_set_chunk_malloc_max(png, kMaxChunkBytes);
-  png_set_chunk_cache_max(png, kMaxCachedChunks);
+  png_set_chunk_malloc_max(png, limits.maxPngChunkBytes);
+  png_set_chunk_cache_max(png, limits.maxPngCachedChunks);
   // A CRC error refuses a critical chunk; it drops an ancillary one (with a
   // warning, which OnPngWarning judges).
   png_set_crc_action(png, PNG_CRC_ERROR_QUIT, PNG_CRC_WARN_DISCARD);
@@ -239,7 +234,8 @@ std::optional<PngImageLayout> OwnReaderLayout(png_structp png, png_infop info, i
 // chunk's length and type, so the input stands at that chunk's data. Data
 // copied together from several chunks no longer needs the file, whose
 // memory goes before the bitmap's is touched.
-Refusal ReadOwnImageData(PngDecoder& decoder, FileInput& file, const PngImageLayout& layout, PixelFormat format) {
+Refusal ReadOwnImageData(PngDecoder& decoder, FileInput& file, const PngImageLayout& layout, PixelFormat format,
+                         const EngineLimits& limits) {
   if (const Refusal refusal = decoder.imageData.Gather(file.Bytes(), decoder.input.offset); refusal != Refusal::None) {
     return refusal;
   }
@@ -248,7 +244,7 @@ Refusal ReadOwnImageData(PngDecoder& decoder, FileInput& file, const PngImageLay
   const auto height = static_cast<INT>(layout.height);
   // Truecolour rows are written whole; indexed rows leave their padding.
   const PixelFill fill = layout.kind == PngRowKind::Indices ? PixelFill::Zero : PixelFill::Overwritten;
-  if (GpBitmap::Create(width, height, format, decoder.bitmap, fill, PixelBytesForImageData(layout)) != Ok) {
+  if (GpBitmap::Create(limits, width, height, format, decoder.bitmap, fill, PixelBytesForImageData(layout)) != Ok) {
     return Refusal::OutOfMemory;
   }
   return decoder.imageData.Read(layout, *decoder.bitmap);
@@ -256,12 +252,12 @@ Refusal ReadOwnImageData(PngDecoder& decoder, FileInput& file, const PngImageLay
 
 // Reads the header, makes the bitmap and decodes every row to the end of
 // the file. The setjmp frame: libpng errors come back here.
-Refusal RunDecode(PngDecoder& decoder, FileInput& file) {
+Refusal RunDecode(PngDecoder& decoder, FileInput& file, const EngineLimits& limits) {
   png_structp png = decoder.png;
   png_infop info = decoder.info;
   if (setjmp(png_jmpbuf(png))) return decoder.refusal;
 
-  ConfigureReader(decoder);
+  ConfigureReader(decoder, limits);
   png_read_info(png, info);
   if (IsAnimated(png, info)) return Refusal::Animated;
 
@@ -273,16 +269,17 @@ Refusal RunDecode(PngDecoder& decoder, FileInput& file) {
 
   const PixelFormat format = FormatFor(colourType, depth, hasTransparency);
   if (format == PixelFormatUndefined) return Refusal::CorruptHeader;
-  if (const Refusal refusal = CheckDecodedSize(width, height, format); refusal != Refusal::None) return refusal;
+  if (const Refusal refusal = CheckDecodedSize(width, height, format, limits); refusal != Refusal::None) return refusal;
   if (const auto layout = OwnReaderLayout(png, info, colourType, depth, hasTransparency)) {
-    const Refusal refusal = ReadOwnImageData(decoder, file, *layout, format);
+    const Refusal refusal = ReadOwnImageData(decoder, file, *layout, format, limits);
     if (refusal == Refusal::None && IsIndexedPixelFormat(format))
       SetPalette(png, info, colourType, depth, *decoder.bitmap);
     return refusal;
   }
   // Rows of four and eight bytes a pixel have no padding: libpng writes them whole.
   const bool whole = format == PixelFormat32bppARGB || format == PixelFormat64bppARGB;
-  if (GpBitmap::Create(width, height, format, decoder.bitmap, whole ? PixelFill::Overwritten : PixelFill::Zero) != Ok) {
+  if (GpBitmap::Create(limits, width, height, format, decoder.bitmap,
+                       whole ? PixelFill::Overwritten : PixelFill::Zero) != Ok) {
     return Refusal::OutOfMemory;
   }
 
@@ -304,24 +301,24 @@ bool IsPng(FileBytes head) {
   return head.size() >= kPngSignature.size() && std::equal(kPngSignature.begin(), kPngSignature.end(), head.begin());
 }
 
-Refusal DecodePng(FileBytes file, std::unique_ptr<GpBitmap>& out) {
+Refusal DecodePng(FileBytes file, const EngineLimits& limits, std::unique_ptr<GpBitmap>& out) {
   FileInput input(file);
-  return DecodePng(input, out);
+  return DecodePng(input, limits, out);
 }
 
-Refusal DecodePng(FileInput& file, std::unique_ptr<GpBitmap>& out) {
+Refusal DecodePng(FileInput& file, const EngineLimits& limits, std::unique_ptr<GpBitmap>& out) {
   if (!IsPng(file.Bytes())) return Refusal::UnknownFormat;
   try {
     PngDecoder decoder;
     decoder.input.file = file.Bytes();
     // The metadata first: the file may be given back before the pixels.
-    ReadPngMetadata(file.Bytes(), decoder.items);
+    ReadPngMetadata(file.Bytes(), limits.maxInflatedMetadataBytes, decoder.items);
     decoder.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &decoder, OnPngError, OnPngWarning);
     if (decoder.png == nullptr) return Refusal::OutOfMemory;
     decoder.info = png_create_info_struct(decoder.png);
     if (decoder.info == nullptr) return Refusal::OutOfMemory;
 
-    if (const Refusal refusal = RunDecode(decoder, file); refusal != Refusal::None) return refusal;
+    if (const Refusal refusal = RunDecode(decoder, file, limits); refusal != Refusal::None) return refusal;
     // Indices beyond a short palette get a colour.
     GpBitmap& bitmap = *decoder.bitmap;
     if (IsIndexedPixelFormat(bitmap.Format()) && bitmap.Palette().size() < 256) {

@@ -17,9 +17,6 @@
 namespace Gdiplus::codecs {
 namespace {
 
-// The most a compressed profile or text may inflate to, as libpng's own
-// limit for one chunk.
-constexpr std::size_t kMaxInflatedBytes = std::size_t{8} << 20;
 // PNG stores chromaticities and gamma in units of 1/100000.
 constexpr std::uint32_t kPngUnit = 100000;
 constexpr std::uint32_t kLargestPngValue = 0x7FFFFFFF;
@@ -101,11 +98,11 @@ struct DecompressorFree {
 };
 
 // The inflated zlib stream, or nothing when it is damaged or would take more
-// than the limit.
-std::optional<std::vector<BYTE>> Inflate(FileBytes stream) {
+// than maxBytes.
+std::optional<std::vector<BYTE>> Inflate(FileBytes stream, std::size_t maxBytes) {
   const std::unique_ptr<libdeflate_decompressor, DecompressorFree> decompressor(libdeflate_alloc_decompressor());
   if (!decompressor) throw std::bad_alloc();
-  std::size_t room = std::clamp<std::size_t>(stream.size() * 4, 4096, kMaxInflatedBytes);
+  std::size_t room = std::clamp<std::size_t>(stream.size() * 4, std::min<std::size_t>(4096, maxBytes), maxBytes);
   while (true) {
     std::vector<BYTE> out(room);
     std::size_t size = 0;
@@ -115,8 +112,8 @@ std::optional<std::vector<BYTE>> Inflate(FileBytes stream) {
       out.resize(size);
       return out;
     }
-    if (result != LIBDEFLATE_INSUFFICIENT_SPACE || room == kMaxInflatedBytes) return std::nullopt;
-    room = std::min(room * 4, kMaxInflatedBytes);
+    if (result != LIBDEFLATE_INSUFFICIENT_SPACE || room == maxBytes) return std::nullopt;
+    room = std::min(room * 4, maxBytes);
   }
 }
 
@@ -135,10 +132,10 @@ std::optional<std::pair<std::string_view, FileBytes>> SplitKeyword(FileBytes dat
 
 std::uint32_t Big32(FileBytes data, std::size_t at) { return ReadU32BE(data.data() + at); }
 
-void ReadProfile(FileBytes data, PropertyItems& items) {
+void ReadProfile(FileBytes data, std::size_t maxInflatedBytes, PropertyItems& items) {
   const auto keyword = SplitKeyword(data);
   if (!keyword || keyword->first.empty() || keyword->second.empty() || keyword->second[0] != 0) return;
-  const auto profile = Inflate(keyword->second.subspan(1));
+  const auto profile = Inflate(keyword->second.subspan(1), maxInflatedBytes);
   if (!profile) return;
   items.Set(PropertyTagICCProfile, PropertyTagTypeByte, *profile);
   SetText(items, PropertyTagICCProfileDescriptor, keyword->first);
@@ -163,7 +160,7 @@ void ReadTime(FileBytes data, PropertyItems& items) {
 
 // An iTXt chunk that holds the XMP packet, uncompressed or inflated; false
 // for any other text, or one that cannot be read.
-bool ReadXmp(FileBytes data, PropertyItems& items) {
+bool ReadXmp(FileBytes data, std::size_t maxInflatedBytes, PropertyItems& items) {
   const auto keyword = SplitKeyword(data);
   if (!keyword || keyword->first != kXmpKeyword || keyword->second.size() < 2) return false;
   const bool compressed = keyword->second[0] != 0;
@@ -174,7 +171,7 @@ bool ReadXmp(FileBytes data, PropertyItems& items) {
     items.Set(PropertyTagXmpPacket, PropertyTagTypeUndefined, translated->second);
     return true;
   }
-  const auto packet = Inflate(translated->second);
+  const auto packet = Inflate(translated->second, maxInflatedBytes);
   if (!packet) return false;
   items.Set(PropertyTagXmpPacket, PropertyTagTypeUndefined, *packet);
   return true;
@@ -182,12 +179,12 @@ bool ReadXmp(FileBytes data, PropertyItems& items) {
 
 // Reads one colour, density, EXIF or time chunk into its items; false for
 // a chunk of another type.
-bool ReadItemChunk(const FileChunk& chunk, PropertyItems& items) {
+bool ReadItemChunk(const FileChunk& chunk, std::size_t maxInflatedBytes, PropertyItems& items) {
   const FileBytes data = chunk.data;
   // Of a chunk that may appear once, the first that can be read counts.
   const auto first = [&](PROPID id, bool readable) { return readable && items.Find(id) == nullptr; };
   if (chunk.type == Type("iCCP")) {
-    if (first(PropertyTagICCProfile, true)) ReadProfile(data, items);
+    if (first(PropertyTagICCProfile, true)) ReadProfile(data, maxInflatedBytes, items);
   } else if (chunk.type == Type("sRGB")) {
     if (first(PropertyTagSRGBRenderingIntent, data.size() == 1 && data[0] <= 3)) {
       items.Set(PropertyTagSRGBRenderingIntent, PropertyTagTypeByte, data);
@@ -361,7 +358,7 @@ std::vector<BYTE> TimeChunk(std::time_t now) {
 
 }  // namespace
 
-void ReadPngMetadata(FileBytes file, PropertyItems& items) {
+void ReadPngMetadata(FileBytes file, std::size_t maxInflatedBytes, PropertyItems& items) {
   std::vector<KeptPngChunk> kept;
   bool keptSignificantBits = false;
   bool keptBackground = false;
@@ -372,8 +369,9 @@ void ReadPngMetadata(FileBytes file, PropertyItems& items) {
     if (chunk.type == Type("PLTE")) place = static_cast<BYTE>(PngPlace::BeforeData);
     if (chunk.type == Type("IDAT")) place = static_cast<BYTE>(PngPlace::AfterData);
     if (!IsAncillary(chunk.type) || !chunk.HasRightCrc()) continue;  // libpng dropped it too
-    if (ReadItemChunk(chunk, items)) continue;
-    if (chunk.type == Type("iTXt") && items.Find(PropertyTagXmpPacket) == nullptr && ReadXmp(chunk.data, items)) {
+    if (ReadItemChunk(chunk, maxInflatedBytes, items)) continue;
+    if (chunk.type == Type("iTXt") && items.Find(PropertyTagXmpPacket) == nullptr &&
+        ReadXmp(chunk.data, maxInflatedBytes, items)) {
       continue;
     }
     if (!IsKeptAsItIs(chunk.type)) continue;

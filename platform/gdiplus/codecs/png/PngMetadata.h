@@ -19,9 +19,10 @@ namespace Gdiplus::codecs {
 
 // Reads the chunks of a file that libpng has decoded whole. A chunk whose
 // CRC is wrong, or whose content cannot be read, is left out (as libpng
-// leaves it), and of a chunk that may appear once the first counts.
-// Throws std::bad_alloc when memory runs out.
-void ReadPngMetadata(FileBytes file, PropertyItems& items);
+// leaves it), and of a chunk that may appear once the first counts; so is
+// a compressed profile or text that would inflate to more than
+// maxInflatedBytes. Throws std::bad_alloc when memory runs out.
+void ReadPngMetadata(FileBytes file, std::size_t maxInflatedBytes, PropertyItems& items);
 
 // Where a chunk goes: before PLTE, between PLTE and the image data, or
 // after the image data.
