@@ -74,7 +74,9 @@ deb:
 # ASan + UBSan and coverage of all our code, the targets side by side, each over its corpus for
 # FUZZ_SECONDS; new inputs and findings land in fuzz/out/<target>/.
 FUZZ_SECONDS ?= 300
-FUZZ_TARGETS ?= bmp png jpeg gif
+# The codecs of the format table (platform/gdiplus/ImageFormats.def), one
+# fuzz target each.
+FUZZ_TARGETS ?= $(shell sed -n 's/^VORLANE_IMAGE_FORMAT(.*, "\([a-z0-9]*\)")$$/\1/p' platform/gdiplus/ImageFormats.def)
 fuzz:
 	@bash scripts/install-deps fuzz
 	@cmake --preset build-fuzz >/dev/null
