@@ -41,7 +41,7 @@ consteval const ImageFormat& FormatOfCodec(std::string_view codec) {
 
 // The items as a text names them: "BMP, GIF, PNG and JPEG" for the
 // conjunction "and", the one item alone, nothing for none.
-constexpr std::string ListText(std::span<const std::string_view> items, std::string_view conjunction) {
+inline std::string ListText(std::span<const std::string_view> items, std::string_view conjunction) {
   std::string text;
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i > 0) {

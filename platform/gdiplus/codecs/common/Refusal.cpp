@@ -6,25 +6,22 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <string>
 
 namespace Gdiplus::codecs {
 namespace {
 
 // "not a BMP, GIF, JPEG or PNG file": the names of the format table, in
-// alphabetical order.
-constexpr std::string UnknownFormatText() {
-  std::array<std::string_view, std::size(image_formats::kImageFormats)> names{};
-  std::ranges::transform(image_formats::kImageFormats, names.begin(), &image_formats::ImageFormat::name);
-  std::ranges::sort(names);
-  return "not a " + image_formats::ListText(names, "or") + " file";
+// alphabetical order. Made once, on first use, and never changed.
+const std::string& UnknownFormatText() {
+  static const std::string text = [] {
+    std::array<std::string_view, std::size(image_formats::kImageFormats)> names{};
+    std::ranges::transform(image_formats::kImageFormats, names.begin(), &image_formats::ImageFormat::name);
+    std::ranges::sort(names);
+    return "not a " + image_formats::ListText(names, "or") + " file";
+  }();
+  return text;
 }
-
-// The text, made once by the compiler, in storage of its own.
-constexpr auto kUnknownFormatText = [] {
-  std::array<char, UnknownFormatText().size()> units{};
-  std::ranges::copy(UnknownFormatText(), units.begin());
-  return units;
-}();
 
 }  // namespace
 
@@ -33,7 +30,7 @@ std::string_view RefusalText(Refusal refusal) {
     case Refusal::None:
       return {};
     case Refusal::UnknownFormat:
-      return {kUnknownFormatText.data(), kUnknownFormatText.size()};
+      return UnknownFormatText();
     case Refusal::FileTooLarge:
       return "file over 1 GiB";
     case Refusal::UnreadableFile:
