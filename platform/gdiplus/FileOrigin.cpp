@@ -28,38 +28,40 @@ std::string NameOf(const std::string& path) {
   return name.empty() ? "." : name;
 }
 
-Status ReadLink(const std::string& link, std::string& text) {
+// 0, or the errno of the call that failed.
+int ReadLink(const std::string& link, std::string& text) {
   std::string buffer(256, '\0');
   while (true) {
     const ssize_t length = readlink(link.c_str(), buffer.data(), buffer.size());
-    if (length < 0) return StatusOfErrno(errno);
+    if (length < 0) return errno;
     if (static_cast<std::size_t>(length) < buffer.size()) {
       text.assign(buffer.data(), static_cast<std::size_t>(length));
-      return Ok;
+      return 0;
     }
     buffer.resize(buffer.size() * 2);
   }
 }
 
-// Follows symbolic links from path to the file they finally name.
-Status ResolveLinks(const std::string& path, std::string& target) {
+// Follows symbolic links from path to the file they finally name: 0, or
+// the errno of the call that failed (ELOOP after too many links).
+int ResolveLinks(const std::string& path, std::string& target) {
   std::string current = path;
   for (int hop = 0; hop <= kMostLinks; ++hop) {
     struct stat info {};
     if (lstat(current.c_str(), &info) != 0) {
-      if (errno != ENOENT) return StatusOfErrno(errno);
+      if (errno != ENOENT) return errno;
       target = current;
-      return Ok;
+      return 0;
     }
     if (!S_ISLNK(info.st_mode)) {
       target = current;
-      return Ok;
+      return 0;
     }
     std::string link;
-    if (const Status status = ReadLink(current, link); status != Ok) return status;
+    if (const int error = ReadLink(current, link); error != 0) return error;
     current = (!link.empty() && link.front() == '/') ? link : FolderOf(current) + "/" + link;
   }
-  return StatusOfErrno(ELOOP);
+  return ELOOP;
 }
 
 }  // namespace
@@ -73,13 +75,19 @@ bool operator==(const FileIdentity& a, const FileIdentity& b) {
          a.modified.tv_nsec == b.modified.tv_nsec;
 }
 
-Status LocateFile(const std::string& path, FileOrigin& origin) {
+Status LocateFile(const std::string& path, FileOrigin& origin, int* error) {
+  int failed = 0;
+  if (error == nullptr) error = &failed;
+  *error = 0;
   if (path.empty() || path.find('\0') != std::string::npos) return InvalidParameter;
   std::string target;
-  if (const Status status = ResolveLinks(path, target); status != Ok) return status;
+  if ((*error = ResolveLinks(path, target)) != 0) return StatusOfErrno(*error);
   const std::string folderPath = FolderOf(target);
   FileDescriptor folder(open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!folder.IsOpen()) return StatusOfErrno(errno);
+  if (!folder.IsOpen()) {
+    *error = errno;
+    return StatusOfErrno(*error);
+  }
   origin = FileOrigin{path, folderPath, std::move(folder), NameOf(target), std::nullopt};
   return Ok;
 }

@@ -41,7 +41,9 @@ struct FileOrigin {
 
 // Follows the symbolic links of path once, to the file they finally name
 // (which need not exist), and opens its folder. origin.identity stays empty.
-Status LocateFile(const std::string& path, FileOrigin& origin);
+// error, when given, is set to the errno of the call that failed, or 0 when
+// none did (a path that names nothing a file could be).
+Status LocateFile(const std::string& path, FileOrigin& origin, int* error = nullptr);
 
 // The status for a failed file call's errno.
 Status StatusOfErrno(int error);

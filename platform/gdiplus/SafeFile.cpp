@@ -289,7 +289,10 @@ SaveResult ReplaceReadFile(FileOrigin& origin, std::span<const BYTE> bytes) {
 
 SaveResult ReplaceFileContent(const std::string& pathBytes, std::span<const BYTE> bytes) {
   FileOrigin origin;
-  if (const Status status = engine::LocateFile(pathBytes, origin); status != Ok) return SaveResult{status, {}};
+  int error = 0;
+  if (const Status status = engine::LocateFile(pathBytes, origin, &error); status != Ok) {
+    return SaveResult{status, error != 0 ? TextOfErrno(error) : std::string()};
+  }
   struct stat entry {};
   if (fstatat(origin.folder.Get(), origin.name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0) {
     // A folder, a device or a pipe is never replaced by a file.

@@ -23,7 +23,7 @@
 // User input becomes these messages to the dialog (SendMessage on the
 // dialog, which reaches the procedure given to CreateDialogWindow):
 //   - files dropped on a dialog whose template has WS_EX_ACCEPTFILES, as a
-//     list of UTF-16 paths in the order given (win32/PathText.h for the
+//     list of UTF-16 paths in the order given (posix/PathText.h for the
 //     bytes of a Linux path): WM_DROPFILES with
 //     wParam = win32_port::MakeDropHandle(paths); the handler releases it
 //     with DragFinish;

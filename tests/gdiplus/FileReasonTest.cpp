@@ -112,6 +112,15 @@ TEST_F(SaveReason, AFailedWriteNamesTheSystemsReasonAndTheNextSaveClearsIt) {
   EXPECT_EQ(reason, u"");
 }
 
+TEST_F(SaveReason, AFolderThatCannotBeOpenedNamesTheSystemsReason) {
+  std::u16string reason;
+  EXPECT_EQ(picture_.Save(Wide(dir_ / "missing" / "a.bmp").c_str(), &kBmpEncoder, nullptr, reason), FileNotFound);
+  EXPECT_EQ(reason, u"No such file or directory");
+  test_support::WriteFileText(dir_ / "plain", "a file, not a folder");
+  EXPECT_EQ(picture_.Save(Wide(dir_ / "plain" / "a.bmp").c_str(), &kBmpEncoder, nullptr, reason), FileNotFound);
+  EXPECT_EQ(reason, u"Not a directory");
+}
+
 TEST_F(SaveReason, ACallRefusedBeforeAnyWriteHasNoReason) {
   std::u16string reason = u"left from an earlier call";
   EXPECT_EQ(picture_.Save(u"", &kBmpEncoder, nullptr, reason), InvalidParameter);

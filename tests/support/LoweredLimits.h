@@ -21,7 +21,10 @@ inline Gdiplus::EngineLimits WithMaxPixels(std::int64_t pixels) {
 }
 
 // A start-up of the engine with limits: the running engine keeps to them
-// until the object ends (and with it the start-up).
+// until the object ends (and with it the start-up). The latest start-up
+// still alive wins, so a plain start-up made while this one lives (an
+// image module's reference starting the engine, say) brings the defaults
+// back: make this one inside a running engine, after the others.
 class ScopedEngineLimits {
  public:
   explicit ScopedEngineLimits(const Gdiplus::EngineLimits& limits) {
