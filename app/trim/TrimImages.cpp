@@ -56,6 +56,10 @@ TrimMargins StoredMargins(const TrimMargins& shown, unsigned orientation) {
 
 enum class Write { Yes, No };
 
+bool CutsNothing(const TrimMargins& margins) {
+  return margins.top == 0 && margins.bottom == 0 && margins.left == 0 && margins.right == 0;
+}
+
 TrimSizes TrimOrCheck(const Base_ns::String_cl& path, const TrimMargins& margins, Write write) {
   Draw_ns::BitmapHolder_cl source;
   Draw_ns::Image_cl::Load(source, path);
@@ -63,6 +67,10 @@ TrimSizes TrimOrCheck(const Base_ns::String_cl& path, const TrimMargins& margins
   const Draw_ns::ImageSize_cl loaded = Draw_ns::Image_cl::GetPictureSize(source);
   const UINT height = static_cast<UINT>(loaded.height);
   const UINT width = static_cast<UINT>(loaded.width);
+  // Margins that cut nothing leave the picture as it is: writing it back
+  // could only lose (a JPEG's generation, its thumbnail, the file's times),
+  // so the file is read, to report what a trim would, and left untouched.
+  if (CutsNothing(margins)) return TrimSizes{width, height, width, height};
   const TrimMargins stored = StoredMargins(margins, OrientationOf(*source.GetBitmap()));
 
   Draw_ns::BitmapHolder_cl result;

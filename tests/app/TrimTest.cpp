@@ -8,6 +8,8 @@
 #include "gdiplus/EngineStats.h"
 #include "posix/PathText.h"
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -49,16 +51,41 @@ class TrimTest : public AppTest {
   }
 };
 
-TEST_F(TrimTest, EmptyMarginsWriteEveryFileBackAtItsSize) {
+// Margins that come to 0 (empty, 0, or text that does not convert, which
+// reads as 0) cut nothing: every file is read, none is written, so each
+// stays byte for byte and time for time as it was.
+class NothingToCut : public TrimTest, public testing::WithParamInterface<Margins> {};
+
+TEST_P(NothingToCut, LeavesEveryFileAsItWas) {
   const std::vector<std::filesystem::path> files = {Image("a.bmp", 30, 20), Image("b.png", 31, 21),
                                                     Image("c.jpg", 32, 22), Image("d.gif", 33, 23)};
-  Trim(files, {u"", u"", u"", u""});
+  std::vector<std::vector<unsigned char>> bytes;
+  std::vector<std::filesystem::file_time_type> times;
+  for (const auto& file : files) {
+    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    bytes.push_back(ReadFileBytes(file));
+    times.push_back(std::filesystem::last_write_time(file));
+  }
+  Trim(files, GetParam());
   EXPECT_TRUE(Boxes().empty());
   for (std::size_t i = 0; i < files.size(); ++i) {
-    const ImageContent content = ReadImage(files[i]);
-    EXPECT_EQ(content.width, 30 + static_cast<int>(i)) << files[i];
-    EXPECT_EQ(content.height, 20 + static_cast<int>(i)) << files[i];
+    EXPECT_EQ(ReadFileBytes(files[i]), bytes[i]) << files[i];
+    EXPECT_EQ(std::filesystem::last_write_time(files[i]), times[i]) << files[i];
   }
+}
+
+INSTANTIATE_TEST_SUITE_P(Margins, NothingToCut,
+                         testing::Values(Margins{u"", u"", u"", u""}, Margins{u"0", u"0", u"0", u"0"},
+                                         Margins{u"abc", u"", u"0", u""}, Margins{u"123456789012", u"", u"", u"-0"}));
+
+TEST_F(TrimTest, NothingToCutStillReadsEveryFile) {
+  const std::filesystem::path damaged = temp / "damaged.png";
+  test_support::WriteFileText(damaged, "not a picture");
+  Trim({Image("a.bmp", 30, 20), damaged}, {u"", u"", u"", u""});
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].caption, u"用户错误");
+  EXPECT_EQ(ReadFileBytes(damaged),
+            std::vector<unsigned char>({'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'}));
 }
 
 TEST_F(TrimTest, TheMarginsCutTheirRectangleOut) {

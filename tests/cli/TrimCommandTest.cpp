@@ -2,6 +2,7 @@
 // it prints, its error log and its exit statuses.
 #include "cli/CommandFixture.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
@@ -55,6 +56,29 @@ TEST_F(TrimCommandTest, MissingMarginsAreZeroSoTheImageKeepsItsSize) {
   const ChildResult result = Run({"--left", "3", "a.bmp"});
   EXPECT_EQ(result.exitStatus, 0) << result.standardError;
   EXPECT_EQ(SizeOf("a.bmp"), (PixelSize{30, 17}));
+}
+
+// No margins, or margins of 0, cut nothing: each file is read, so a bad
+// one still fails, and none is written, so each stays as it was.
+TEST_F(TrimCommandTest, NoMarginsReadEveryFileAndWriteNone) {
+  WriteImage("a.bmp", 33, 17);
+  WriteImage("b.png", 20, 10);  // a BMP under a .png name would become a PNG if written
+  test_support::WriteFileText(File("bad.gif"), "not a picture");
+  for (const char* name : {"a.bmp", "b.png"}) {
+    fs::last_write_time(File(name), fs::file_time_type::clock::now() - std::chrono::hours(1));
+  }
+  const std::vector<unsigned char> bytes = ReadFileBytes(File("b.png"));
+  const fs::file_time_type time = fs::last_write_time(File("b.png"));
+
+  const ChildResult result = Run({"-v", "-t", "0", "a.bmp", "b.png"});
+  EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+  EXPECT_EQ(result.standardOutput, "a.bmp: 33x17 -> 33x17\nb.png: 20x10 -> 20x10\n");
+  EXPECT_EQ(ReadFileBytes(File("b.png")), bytes);
+  EXPECT_EQ(fs::last_write_time(File("b.png")), time);
+
+  const ChildResult bad = Run({"bad.gif"});
+  EXPECT_EQ(bad.exitStatus, 1);
+  EXPECT_NE(bad.standardError.find("bad.gif: Unexpected image file format."), std::string::npos) << bad.standardError;
 }
 
 TEST_F(TrimCommandTest, VerboseGivesEachFileItsOldAndNewSize) {

@@ -64,21 +64,28 @@ void PrintTo(const QualityCase& value, std::ostream* out) { *out << value.fixtur
 
 class JpegQualityTest : public JpegTrimTest, public testing::WithParamInterface<QualityCase> {};
 
-// With no margins the file comes back with its own tables and sampling, in
-// its size class and close to its pixels; a progressive file as baseline.
-TEST_P(JpegQualityTest, ANoMarginTrimKeepsTablesSamplingAndSize) {
+// A trim of 16 pixels off the right and the bottom keeps every block in its
+// place: the file comes back with its own tables and sampling, in its size
+// class and close to its pixels; a progressive file as baseline.
+TEST_P(JpegQualityTest, ATrimOnTheBlockGridKeepsTablesSamplingAndSize) {
   const fs::path source = Fixture(GetParam().fixture);
   const fs::path file = Copy(GetParam().fixture);
-  Trim(file, {0, 0, 0, 0});
+  Trim(file, {0, 16, 0, 16});
 
   auto before = PillowFacts(source);
   const auto after = PillowFacts(file);
   EXPECT_EQ(after.at("progressive"), "0");
   before["progressive"] = "0";
+  const std::string size = before.at("size");
+  const int width = std::stoi(size.substr(0, size.find('x')));
+  const int height = std::stoi(size.substr(size.find('x') + 1));
+  const std::string kept = std::to_string(width - 16) + "x" + std::to_string(height - 16);
+  before["size"] = kept;
   EXPECT_EQ(after, before);
-  const double sourceSize = static_cast<double>(fs::file_size(source));
-  EXPECT_NEAR(static_cast<double>(fs::file_size(file)), sourceSize, sourceSize * 0.1);
-  EXPECT_GE(Psnr(Shown(source), Shown(file)), 45.0);
+  const double keptShare = static_cast<double>((width - 16) * (height - 16)) / (width * height);
+  const double expectedSize = static_cast<double>(fs::file_size(source)) * keptShare;
+  EXPECT_NEAR(static_cast<double>(fs::file_size(file)), expectedSize, expectedSize * 0.15);
+  EXPECT_GE(Psnr(Shown(source, 0, kept + "+0+0"), Shown(file)), 45.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Metadata, JpegQualityTest,
@@ -104,7 +111,7 @@ TEST_F(JpegTrimTest, PixelsOfAnotherFormatAreWrittenAtQuality90WithWhatJpegCanHo
   const fs::path file = Copy("scan.png", "scan.jpg");
   const fs::path reference = temp_ / "reference.jpg";
   WriteQuality90Jpeg(Fixture("scan.png"), reference);
-  Trim(file, {0, 0, 0, 0});
+  Trim(file, {1, 1, 1, 1});
 
   const auto facts = PillowFacts(file);
   const auto expected = PillowFacts(reference);

@@ -78,7 +78,7 @@ TEST_F(TrimMetadataTest, ABmpKeepsItsDensityAndEmbeddedProfile) {
 TEST_F(TrimMetadataTest, AJpegSavedAsPngCarriesWhatPngCanHold) {
   const fs::path source = Fixture("phone.jpg");
   const fs::path file = Copy("phone.jpg", "phone.png");
-  Trim(file, {0, 0, 0, 0});
+  Trim(file, {0, 1, 0, 0});  // a margin, so that the file is written
   ASSERT_EQ(PngChunks(file).front(), "IHDR");
 
   const std::vector<std::string> others = {"[IFD1]", "[ExifIFD] ExifImageWidth", "[ExifIFD] ExifImageHeight"};
@@ -93,7 +93,7 @@ TEST_F(TrimMetadataTest, AJpegSavedAsPngCarriesWhatPngCanHold) {
     return tags;
   };
   EXPECT_EQ(exif(file), exif(source));
-  EXPECT_EQ(ExifToolValue(file, "ExifImageWidth"), "160");
+  EXPECT_EQ(ExifToolValue(file, "ExifImageWidth"), "159");  // turned: the bottom shown is the right stored
   EXPECT_EQ(ExifToolValue(file, "ThumbnailImage"), "");
   EXPECT_EQ(ExifToolBytes(file, "MakerNotes"), ExifToolBytes(source, "MakerNotes"));
   EXPECT_EQ(IccProfile(file), IccProfile(source));
