@@ -27,6 +27,16 @@ int JobCount(int requested, std::size_t files) {
 
 std::string SizeText(UINT width, UINT height) { return std::to_string(width) + "x" + std::to_string(height); }
 
+// "1000x1600 -> 960x1480": the sizes as a viewer shows the picture; for a
+// photo that its orientation turns, the stored sizes follow in parentheses.
+std::string SizesText(const TrimSizes& sizes) {
+  if (!sizes.turned) {
+    return SizeText(sizes.oldWidth, sizes.oldHeight) + " -> " + SizeText(sizes.newWidth, sizes.newHeight);
+  }
+  return SizeText(sizes.oldHeight, sizes.oldWidth) + " -> " + SizeText(sizes.newHeight, sizes.newWidth) + " (stored " +
+         SizeText(sizes.oldWidth, sizes.oldHeight) + " -> " + SizeText(sizes.newWidth, sizes.newHeight) + ")";
+}
+
 // Prints each file's lines once every file before it is done, and keeps
 // the counts and the exit status.
 class Reporter {
@@ -57,10 +67,8 @@ class Reporter {
     if (result.kind == FileResult::Kind::Done) {
       ++done_;
       if (options_.dryRun || options_.verbose) {
-        const TrimSizes& sizes = result.sizes;
         progress_.Clear();
-        Print(stdout, FileLine(file, SizeText(sizes.oldWidth, sizes.oldHeight) + " -> " +
-                                         SizeText(sizes.newWidth, sizes.newHeight)));
+        Print(stdout, FileLine(file, SizesText(result.sizes)));
       }
       return;
     }

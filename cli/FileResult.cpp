@@ -107,6 +107,7 @@ std::string EncodeResult(const FileResult& result) {
   PutNumber(out, result.sizes.oldHeight);
   PutNumber(out, result.sizes.newWidth);
   PutNumber(out, result.sizes.newHeight);
+  PutNumber(out, result.sizes.turned ? 1 : 0);
   PutText(out, result.message);
   PutText(out, result.description);
   return out;
@@ -116,11 +117,13 @@ std::optional<FileResult> DecodeResult(std::string_view bytes) {
   ResultReader reader(bytes);
   FileResult result;
   std::uint32_t kind = 0;
+  std::uint32_t turned = 0;
   const bool read = reader.Number(kind) && reader.Number(result.sizes.oldWidth) &&
                     reader.Number(result.sizes.oldHeight) && reader.Number(result.sizes.newWidth) &&
-                    reader.Number(result.sizes.newHeight) && reader.Text(result.message) &&
+                    reader.Number(result.sizes.newHeight) && reader.Number(turned) && reader.Text(result.message) &&
                     reader.Text(result.description) && reader.AtEnd();
-  if (!read || kind > static_cast<std::uint32_t>(FileResult::Kind::Failed)) return std::nullopt;
+  if (!read || kind > static_cast<std::uint32_t>(FileResult::Kind::Failed) || turned > 1) return std::nullopt;
+  result.sizes.turned = turned == 1;
   result.kind = static_cast<FileResult::Kind>(kind);
   return result;
 }

@@ -70,8 +70,10 @@ TrimSizes TrimOrCheck(const Base_ns::String_cl& path, const TrimMargins& margins
   // Margins that cut nothing leave the picture as it is: writing it back
   // could only lose (a JPEG's generation, its thumbnail, the file's times),
   // so the file is read, to report what a trim would, and left untouched.
-  if (CutsNothing(margins)) return TrimSizes{width, height, width, height};
-  const TrimMargins stored = StoredMargins(margins, OrientationOf(*source.GetBitmap()));
+  const unsigned orientation = OrientationOf(*source.GetBitmap());
+  const bool turned = orientation >= 5 && orientation <= 8;  // the four that swap the sides
+  if (CutsNothing(margins)) return TrimSizes{width, height, width, height, turned};
+  const TrimMargins stored = StoredMargins(margins, orientation);
 
   Draw_ns::BitmapHolder_cl result;
   Draw_ns::Image_cl::Crop(TrimRectangle(width, height, stored), source, result);
@@ -79,7 +81,7 @@ TrimSizes TrimOrCheck(const Base_ns::String_cl& path, const TrimMargins& margins
   // the file is written.
   source.DeleteBitmap();
   const Draw_ns::ImageSize_cl cropped = Draw_ns::Image_cl::GetPictureSize(result);
-  const TrimSizes sizes{width, height, static_cast<UINT>(cropped.width), static_cast<UINT>(cropped.height)};
+  const TrimSizes sizes{width, height, static_cast<UINT>(cropped.width), static_cast<UINT>(cropped.height), turned};
   if (write == Write::Yes) Draw_ns::Image_cl::Save(path, result);
   return sizes;
 }

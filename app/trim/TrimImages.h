@@ -21,12 +21,15 @@ struct TrimMargins {
 // image of this size, in 32-bit wrap-around arithmetic.
 RECT TrimRectangle(UINT width, UINT height, const TrimMargins& margins);
 
-// An image's size in pixels before and after its trim.
+// An image's size in pixels before and after its trim, as stored; turned
+// when its orientation shows it a quarter turn round, so that a viewer
+// shows each size with width and height swapped.
 struct TrimSizes {
   UINT oldWidth;
   UINT oldHeight;
   UINT newWidth;
   UINT newHeight;
+  bool turned = false;
 };
 
 // Trims one file as TrimImageFiles trims each of its files: raises the

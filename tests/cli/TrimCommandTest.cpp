@@ -90,6 +90,23 @@ TEST_F(TrimCommandTest, VerboseGivesEachFileItsOldAndNewSize) {
   EXPECT_EQ(result.standardError, "");
 }
 
+// A photo that its orientation turns a quarter is shown with its sides
+// swapped: its sizes are given as shown, and as stored after them.
+TEST_F(TrimCommandTest, SizesAreGivenAsShownAndAsStoredWhenTheOrientationTurns) {
+  const char* source = std::getenv("VORLANE_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  for (const char* name : {"oriented-3.jpg", "oriented-6.jpg"}) {
+    fs::copy_file(fs::path(source) / "tests/data/metadata" / name, File(name));
+  }
+  for (const char* jobs : {"1", "2"}) {  // in the main process, and through the workers' results
+    const ChildResult result = Run({"-n", "-j", jobs, "-t", "2", "-l", "4", "oriented-3.jpg", "oriented-6.jpg"});
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_EQ(result.standardOutput,
+              "oriented-3.jpg: 48x32 -> 44x30\noriented-6.jpg: 32x48 -> 28x46 (stored 48x32 -> 46x28)\n")
+        << "-j " << jobs;
+  }
+}
+
 TEST_F(TrimCommandTest, SkipsOtherNamesWithOneLineEachAndTrimsTheRest) {
   const std::vector<std::string> skipped = {"notes.txt", "photo.jpeg", "archive.png.zip", "pics.gif/photo", "noext"};
   fs::create_directory(File("pics.gif"));
