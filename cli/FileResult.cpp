@@ -87,6 +87,29 @@ FileResult ProcessFile(std::string_view path, const TrimMargins& margins, bool d
   }
 }
 
+FileResult ProcessCopy(std::string_view path, const OutputFile& output, const TrimMargins& margins, bool dryRun) {
+  FileResult result;
+  if (!output.refusal.empty()) {
+    result.kind = FileResult::Kind::UserError;
+    result.message = output.refusal;
+    return result;
+  }
+  try {
+    const Base_ns::String_cl widePath(posix::PathBytesToWide(path));
+    const Base_ns::String_cl wideOutput(posix::PathBytesToWide(output.path));
+    result.kind = FileResult::Kind::Done;
+    result.sizes =
+        dryRun ? CheckImageFileTo(widePath, wideOutput, margins) : TrimImageFileTo(widePath, wideOutput, margins);
+    return result;
+  } catch (const Base_ns::Error_cl& error) {
+    return FromError(error);
+  } catch (const std::exception& error) {
+    result = FileResult{};
+    result.message = error.what();
+    return result;
+  }
+}
+
 int ExitStatusOf(FileResult::Kind kind) {
   switch (kind) {
     case FileResult::Kind::Done:

@@ -1,6 +1,7 @@
 #include "app/trim/TrimImages.h"
 
 #include "Draw/Image.h"
+#include "app/trim/OutputCheck.h"
 
 #include <cstdint>
 #include <cstring>
@@ -56,7 +57,9 @@ TrimMargins StoredMargins(const TrimMargins& shown, unsigned orientation) {
 
 enum class Write { Yes, No };
 
-TrimSizes TrimOrCheck(const Base_ns::String_cl& path, const TrimMargins& margins, Write write) {
+// copyTo, when given, is where the result goes instead of back over path.
+TrimSizes TrimOrCheck(const Base_ns::String_cl& path, const TrimMargins& margins, Write write,
+                      const Base_ns::String_cl* copyTo = nullptr) {
   Draw_ns::BitmapHolder_cl source;
   Draw_ns::Image_cl::Load(source, path);
   // The picture's size: an animation's screen, on which its frames lie.
@@ -72,7 +75,8 @@ TrimSizes TrimOrCheck(const Base_ns::String_cl& path, const TrimMargins& margins
   source.DeleteBitmap();
   const Draw_ns::ImageSize_cl cropped = Draw_ns::Image_cl::GetPictureSize(result);
   const TrimSizes sizes{width, height, static_cast<UINT>(cropped.width), static_cast<UINT>(cropped.height)};
-  if (write == Write::Yes) Draw_ns::Image_cl::Save(path, result);
+  if (copyTo != nullptr) RefuseOutputOverSource(path, *copyTo);
+  if (write == Write::Yes) Draw_ns::Image_cl::Save(copyTo != nullptr ? *copyTo : path, result);
   return sizes;
 }
 
@@ -84,6 +88,16 @@ TrimSizes TrimImageFile(const Base_ns::String_cl& path, const TrimMargins& margi
 
 TrimSizes CheckImageFile(const Base_ns::String_cl& path, const TrimMargins& margins) {
   return TrimOrCheck(path, margins, Write::No);
+}
+
+TrimSizes TrimImageFileTo(const Base_ns::String_cl& source, const Base_ns::String_cl& output,
+                          const TrimMargins& margins) {
+  return TrimOrCheck(source, margins, Write::Yes, &output);
+}
+
+TrimSizes CheckImageFileTo(const Base_ns::String_cl& source, const Base_ns::String_cl& output,
+                           const TrimMargins& margins) {
+  return TrimOrCheck(source, margins, Write::No, &output);
 }
 
 RECT TrimRectangle(UINT width, UINT height, const TrimMargins& margins) {
