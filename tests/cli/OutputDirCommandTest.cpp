@@ -56,7 +56,7 @@ TEST_P(OutputDirJobsTest, WritesTrimmedCopiesAndLeavesTheFilesAsTheyWere) {
   EXPECT_EQ(SizeOf("out/a.bmp"), (PixelSize{80, 50}));
   EXPECT_EQ(SizeOf("out/照片.bmp"), (PixelSize{40, 20}));
   EXPECT_EQ(SizeOf("out/\xff.bmp"), (PixelSize{10, 1}));
-  EXPECT_EQ(OutListing(), (std::vector<std::string>{"a.bmp", "\xff.bmp", "照片.bmp"}));  // no temporary left
+  EXPECT_EQ(OutListing(), (std::vector<std::string>{"a.bmp", "照片.bmp", "\xff.bmp"}));  // no temporary left
   for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(StateOf(names[i]), before[i]) << names[i];
 }
 
