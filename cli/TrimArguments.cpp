@@ -192,7 +192,8 @@ std::string UsageText() {
          "  or:  vorlane-trim [OPTION]... --files-from LIST [FILE]...\n"
          "Trims fixed margins off " +
          FormatNamesText("and") +
-         " files, in place or into copies in another folder.\n"
+         " files, in place\n"
+         "or, with -o, into copies in another folder.\n"
          "\n"
          "Margins (N is a whole number; a negative N widens the image instead):\n"
          "  -t, --top N            pixels to cut from the top (default 0)\n"
