@@ -96,8 +96,11 @@ int RunBatch(const std::vector<std::string>& files, const BatchOptions& options)
   const int count = static_cast<int>(files.size());
   ProgressLine progress(stderr, ShouldShowProgress(stderr, options.quiet), options.dryRun ? "Checking" : "Trimming");
   Reporter reporter(files, options, progress);
-  FileWork work = [&files, &options](std::size_t index) {
-    return ProcessFile(files[index], options.margins, options.dryRun);
+  // Known before any file starts, so that the first of a name is the one written.
+  const std::vector<OutputFile> outputs = OutputFiles(files, options.outputDir);
+  FileWork work = [&files, &options, &outputs](std::size_t index) {
+    return outputs.empty() ? ProcessFile(files[index], options.margins, options.dryRun)
+                           : ProcessCopy(files[index], outputs[index], options.margins, options.dryRun);
   };
   const int jobs = JobCount(options.jobs, files.size());
   const std::unique_ptr<FileRunner> runner =

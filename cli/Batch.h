@@ -16,6 +16,7 @@ struct BatchOptions {
   bool dryRun = false;
   bool verbose = false;
   bool quiet = false;
+  std::string outputDir;  // where copies go (path bytes); empty: each file is trimmed in place
 };
 
 // Trims the files (path bytes, already selected) and returns the exit

@@ -69,14 +69,13 @@ class ResultReader {
   std::string_view bytes_;
 };
 
-}  // namespace
-
-FileResult ProcessFile(std::string_view path, const TrimMargins& margins, bool dryRun) {
+// Runs the trim and turns whatever stops it into the result.
+template <typename Trim>
+FileResult Processed(const Trim& trim) {
   try {
-    const Base_ns::String_cl widePath(posix::PathBytesToWide(path));
     FileResult result;
     result.kind = FileResult::Kind::Done;
-    result.sizes = dryRun ? CheckImageFile(widePath, margins) : TrimImageFile(widePath, margins);
+    result.sizes = trim();
     return result;
   } catch (const Base_ns::Error_cl& error) {
     return FromError(error);
@@ -85,6 +84,29 @@ FileResult ProcessFile(std::string_view path, const TrimMargins& margins, bool d
     result.message = error.what();
     return result;
   }
+}
+
+}  // namespace
+
+FileResult ProcessFile(std::string_view path, const TrimMargins& margins, bool dryRun) {
+  return Processed([&] {
+    const Base_ns::String_cl widePath(posix::PathBytesToWide(path));
+    return dryRun ? CheckImageFile(widePath, margins) : TrimImageFile(widePath, margins);
+  });
+}
+
+FileResult ProcessCopy(std::string_view path, const OutputFile& output, const TrimMargins& margins, bool dryRun) {
+  if (!output.refusal.empty()) {
+    FileResult result;
+    result.kind = FileResult::Kind::UserError;
+    result.message = output.refusal;
+    return result;
+  }
+  return Processed([&] {
+    const Base_ns::String_cl widePath(posix::PathBytesToWide(path));
+    const Base_ns::String_cl wideOutput(posix::PathBytesToWide(output.path));
+    return dryRun ? CheckImageFileTo(widePath, wideOutput, margins) : TrimImageFileTo(widePath, wideOutput, margins);
+  });
 }
 
 int ExitStatusOf(FileResult::Kind kind) {

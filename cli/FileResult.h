@@ -2,6 +2,8 @@
 // hand to the process that reports it.
 #pragma once
 
+#include "OutputFiles.h"
+
 #include "app/trim/TrimImages.h"
 
 #include <cstdint>
@@ -29,6 +31,10 @@ struct FileResult {
 // and turns whatever stops it into the result. Throws only when not even
 // the result can be made (out of memory).
 FileResult ProcessFile(std::string_view path, const TrimMargins& margins, bool dryRun);
+
+// The same for a copy written to output, the file itself left as it is;
+// an output that carries a refusal fails with it as a user error.
+FileResult ProcessCopy(std::string_view path, const OutputFile& output, const TrimMargins& margins, bool dryRun);
 
 // The exit status a result stands for: 0, 1 for a user error, 2 otherwise.
 int ExitStatusOf(FileResult::Kind kind);

@@ -37,7 +37,7 @@ struct Option {
   void (*apply)(TrimArguments& arguments, std::string_view name, std::string_view value);
 };
 
-constexpr std::array<Option, 13> kOptions{{
+constexpr std::array<Option, 14> kOptions{{
     {"--top", 't', Option::Value::Number,
      [](TrimArguments& a, std::string_view n, std::string_view v) { a.margins.top = MarginValue(n, v); }},
     {"--bottom", 'b', Option::Value::Number,
@@ -52,6 +52,8 @@ constexpr std::array<Option, 13> kOptions{{
      [](TrimArguments& a, std::string_view, std::string_view) { a.keepGoing = true; }},
     {"--dry-run", 'n', Option::Value::None,
      [](TrimArguments& a, std::string_view, std::string_view) { a.dryRun = true; }},
+    {"--output-dir", 'o', Option::Value::FileName,
+     [](TrimArguments& a, std::string_view, std::string_view v) { a.outputDir = v; }},
     {"--files-from", '\0', Option::Value::FileName,
      [](TrimArguments& a, std::string_view, std::string_view v) { a.fileLists.emplace_back(v); }},
     {"--null", '0', Option::Value::None,
@@ -190,7 +192,8 @@ std::string UsageText() {
          "  or:  vorlane-trim [OPTION]... --files-from LIST [FILE]...\n"
          "Trims fixed margins off " +
          FormatNamesText("and") +
-         " files, in place.\n"
+         " files, in place\n"
+         "or, with -o, into copies in another folder.\n"
          "\n"
          "Margins (N is a whole number; a negative N widens the image instead):\n"
          "  -t, --top N            pixels to cut from the top (default 0)\n"
@@ -203,6 +206,8 @@ std::string UsageText() {
          "  -k, --keep-going       go on past a file that fails\n"
          "  -n, --dry-run          load and crop each file, print its old and new size,\n"
          "                         write no image\n"
+         "  -o, --output-dir DIR   write each trimmed image to DIR under its own name,\n"
+         "                         leaving the FILEs as they are\n"
          "      --files-from LIST  also trim the files named in LIST, one a line\n"
          "                         ('-': standard input), after the FILEs\n"
          "  -0, --null             names in LIST end with a NUL byte (find -print0)\n"

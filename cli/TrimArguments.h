@@ -30,6 +30,7 @@ struct TrimArguments {
   bool quiet = false;
   bool nullSeparated = false;          // the file lists' names end with NUL
   std::vector<std::string> fileLists;  // --files-from, in order; "-" is standard input
+  std::string outputDir;               // --output-dir: bytes; empty to trim in place
   std::vector<std::string> files;      // as given: bytes, not yet text
 };
 

@@ -1,9 +1,10 @@
-// vorlane-trim: trims fixed margins off image files in place, through the
-// same selection rule and the same trim of each file as the dialog's trim
-// button.
+// vorlane-trim: trims fixed margins off image files in place (or into copies
+// in another folder), through the same selection rule and the same trim of
+// each file as the dialog's trim button.
 #include "Batch.h"
 #include "FileList.h"
 #include "Messages.h"
+#include "OutputFiles.h"
 #include "TrimArguments.h"
 
 #include "Base/String.h"
@@ -53,6 +54,12 @@ std::vector<std::string> NamesToTrim(const vorlane_cli::TrimArguments& arguments
 }
 
 int Trim(const vorlane_cli::TrimArguments& arguments) {
+  if (!arguments.outputDir.empty()) {
+    if (const std::string problem = vorlane_cli::OutputFolderProblem(arguments.outputDir); !problem.empty()) {
+      Print(stderr, vorlane_cli::FileMessage(arguments.outputDir, problem));
+      return kExitUserError;
+    }
+  }
   std::vector<std::string> selection;
   try {
     selection = SelectImages(NamesToTrim(arguments));
@@ -72,6 +79,7 @@ int Trim(const vorlane_cli::TrimArguments& arguments) {
   options.dryRun = arguments.dryRun;
   options.verbose = arguments.verbose;
   options.quiet = arguments.quiet;
+  options.outputDir = arguments.outputDir;
   return vorlane_cli::RunBatch(selection, options);
 }
 

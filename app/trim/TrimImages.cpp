@@ -1,6 +1,7 @@
 #include "app/trim/TrimImages.h"
 
 #include "Draw/Image.h"
+#include "app/trim/OutputCheck.h"
 
 #include <cstdint>
 #include <cstring>
@@ -60,7 +61,9 @@ bool CutsNothing(const TrimMargins& margins) {
   return margins.top == 0 && margins.bottom == 0 && margins.left == 0 && margins.right == 0;
 }
 
-TrimSizes TrimOrCheck(const Base_ns::String_cl& path, const TrimMargins& margins, Write write) {
+// copyTo, when given, is where the result goes instead of back over path.
+TrimSizes TrimOrCheck(const Base_ns::String_cl& path, const TrimMargins& margins, Write write,
+                      const Base_ns::String_cl* copyTo = nullptr) {
   Draw_ns::BitmapHolder_cl source;
   Draw_ns::Image_cl::Load(source, path);
   // The picture's size: an animation's screen, on which its frames lie.
@@ -70,9 +73,10 @@ TrimSizes TrimOrCheck(const Base_ns::String_cl& path, const TrimMargins& margins
   // Margins that cut nothing leave the picture as it is: writing it back
   // could only lose (a JPEG's generation, its thumbnail, the file's times),
   // so the file is read, to report what a trim would, and left untouched.
+  // A copy elsewhere is still written.
   const unsigned orientation = OrientationOf(*source.GetBitmap());
   const bool turned = orientation >= 5 && orientation <= 8;  // the four that swap the sides
-  if (CutsNothing(margins)) return TrimSizes{width, height, width, height, turned};
+  if (CutsNothing(margins) && copyTo == nullptr) return TrimSizes{width, height, width, height, turned};
   const TrimMargins stored = StoredMargins(margins, orientation);
 
   Draw_ns::BitmapHolder_cl result;
@@ -82,7 +86,8 @@ TrimSizes TrimOrCheck(const Base_ns::String_cl& path, const TrimMargins& margins
   source.DeleteBitmap();
   const Draw_ns::ImageSize_cl cropped = Draw_ns::Image_cl::GetPictureSize(result);
   const TrimSizes sizes{width, height, static_cast<UINT>(cropped.width), static_cast<UINT>(cropped.height), turned};
-  if (write == Write::Yes) Draw_ns::Image_cl::Save(path, result);
+  if (copyTo != nullptr) RefuseOutputOverSource(path, *copyTo);
+  if (write == Write::Yes) Draw_ns::Image_cl::Save(copyTo != nullptr ? *copyTo : path, result);
   return sizes;
 }
 
@@ -94,6 +99,16 @@ TrimSizes TrimImageFile(const Base_ns::String_cl& path, const TrimMargins& margi
 
 TrimSizes CheckImageFile(const Base_ns::String_cl& path, const TrimMargins& margins) {
   return TrimOrCheck(path, margins, Write::No);
+}
+
+TrimSizes TrimImageFileTo(const Base_ns::String_cl& source, const Base_ns::String_cl& output,
+                          const TrimMargins& margins) {
+  return TrimOrCheck(source, margins, Write::Yes, &output);
+}
+
+TrimSizes CheckImageFileTo(const Base_ns::String_cl& source, const Base_ns::String_cl& output,
+                           const TrimMargins& margins) {
+  return TrimOrCheck(source, margins, Write::No, &output);
 }
 
 RECT TrimRectangle(UINT width, UINT height, const TrimMargins& margins) {

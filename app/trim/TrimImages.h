@@ -39,6 +39,18 @@ TrimSizes TrimImageFile(const Base_ns::String_cl& path, const TrimMargins& margi
 // Loads and crops the file as TrimImageFile does, and writes nothing.
 TrimSizes CheckImageFile(const Base_ns::String_cl& path, const TrimMargins& margins);
 
+// Trims the file at source as TrimImageFile does, but writes the result to
+// output (an existing file there is replaced, through the same safe save)
+// and never writes source: when output leads to the source itself, the
+// user error "output would overwrite the source" is raised before anything
+// is written. The copy keeps the source's metadata as a trim in place does.
+TrimSizes TrimImageFileTo(const Base_ns::String_cl& source, const Base_ns::String_cl& output,
+                          const TrimMargins& margins);
+
+// Loads, crops and refuses as TrimImageFileTo does, and writes nothing.
+TrimSizes CheckImageFileTo(const Base_ns::String_cl& source, const Base_ns::String_cl& output,
+                           const TrimMargins& margins);
+
 // Trims the files in list order; beforeEach, when given, is told of each
 // file before it is touched. The first failure raises its Base_ns::Error_cl
 // and ends the batch: the files before it stay trimmed, the failed one and

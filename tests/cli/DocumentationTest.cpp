@@ -109,6 +109,7 @@ TEST_F(DocumentationTest, TheCompletionOffersEveryOptionThenImagesAndFolders) {
   EXPECT_EQ(Complete(Files(), "vorlane-trim --files-from "),
             (std::vector<std::string>{"B.JPG", "a.png", "c.Bmp", "d.gif", "notes.txt", "photo.jpeg", "sub"}));
   EXPECT_EQ(Complete(Files(), "vorlane-trim --jobs "), std::vector<std::string>{});
+  EXPECT_EQ(Complete(Files(), "vorlane-trim -o "), std::vector<std::string>{"sub"});
 }
 
 // The build writes the manual page's list and the completion's pattern from

@@ -50,15 +50,17 @@ TEST(ParseTrimArgumentsTest, MissingMarginsAreZeroAndFilesKeepTheirOrder) {
   EXPECT_FALSE(parsed.verbose);
   EXPECT_FALSE(parsed.quiet);
   EXPECT_TRUE(parsed.fileLists.empty());
+  EXPECT_EQ(parsed.outputDir, "");
   EXPECT_EQ(parsed.files, (Arguments{"b.png", "a.JPG", "-", "c.bmp"}));
 }
 
 TEST(ParseTrimArgumentsTest, ReadsTheBatchOptionsInEachSpelling) {
   const std::vector<Arguments> spellings = {
       {"--jobs", "4", "--keep-going", "--dry-run", "--verbose", "--quiet", "--null", "--files-from", "a.lst",
-       "--files-from=-"},
-      {"-j", "4", "-k", "-n", "-v", "-q", "-0", "--files-from", "a.lst", "--files-from", "-"},
-      {"-j4", "--files-from=a.lst", "-knvq0", "--files-from", "-"},
+       "--files-from=-", "--output-dir", "out"},
+      {"-j", "4", "-k", "-n", "-v", "-q", "-0", "--files-from", "a.lst", "--files-from", "-", "-o", "out"},
+      {"-j4", "--files-from=a.lst", "-knvq0", "--files-from", "-", "--output-dir=out"},
+      {"-j4", "--files-from=a.lst", "-knvq0oout", "--files-from", "-"},
   };
   for (const Arguments& arguments : spellings) {
     const TrimArguments parsed = ParseTrimArguments(arguments);
@@ -69,6 +71,7 @@ TEST(ParseTrimArgumentsTest, ReadsTheBatchOptionsInEachSpelling) {
     EXPECT_TRUE(parsed.quiet);
     EXPECT_TRUE(parsed.nullSeparated);
     EXPECT_EQ(parsed.fileLists, (Arguments{"a.lst", "-"}));
+    EXPECT_EQ(parsed.outputDir, "out");
     EXPECT_TRUE(parsed.files.empty());
   }
   EXPECT_EQ(ParseTrimArguments({"-j0", "a.png"}).jobs, 0);
@@ -171,7 +174,9 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, UsageErrorTest,
                                          UsageCase{{"--jobs=many", "a.png"}, "not 'many'"},
                                          UsageCase{{"a.png", "--files-from"}, "--files-from needs a file name"},
                                          UsageCase{{"--files-from=", "a.png"}, "--files-from needs a file name"},
-                                         UsageCase{{"-0", "a.png"}, "--null needs --files-from"}));
+                                         UsageCase{{"-0", "a.png"}, "--null needs --files-from"},
+                                         UsageCase{{"a.png", "-o"}, "-o needs a file name"},
+                                         UsageCase{{"--output-dir=", "a.png"}, "--output-dir needs a file name"}));
 
 }  // namespace
 }  // namespace vorlane_cli

@@ -67,8 +67,10 @@ const std::vector<Layer>& Layers() {
       {"Common/Tools/v1.2.0/Draw",
        {"posix/AsciiCase.h", "win32/", "gdiplus/Gdiplus.h", "gdiplus/PropertyRecords.h", "Base/", "Draw/"}},
       // The trim that the dialog and vorlane-trim share: no window, no
-      // framework; the format table for the selection rule and its texts.
-      {"app/trim", {"posix/AsciiCase.h", "win32/", "gdiplus/ImageFormats.h", "Base/", "Draw/", "app/trim/"}},
+      // framework; the format table for the selection rule and its texts,
+      // and path bytes for a look at the file an output path leads to.
+      {"app/trim",
+       {"posix/AsciiCase.h", "posix/PathText.h", "win32/", "gdiplus/ImageFormats.h", "Base/", "Draw/", "app/trim/"}},
       {"app", {"posix/", "win32/", "ui/*", "mfc/", "Base/", "SystemInfo/", "Draw/", "app/"}},
       // vorlane-trim: the shared trim.
       {"cli", {"posix/", "Base/", "app/trim/", "app/Version.h"}},

@@ -82,6 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"cli/main.cpp", "#include \"ui/headless/HeadlessBackend.h\"", false},
         Case{"app/trim/PathParts.cpp", "#include \"gdiplus/ImageFormats.h\"", true},
         Case{"app/trim/PathParts.cpp", "#include \"gdiplus/CodecTable.h\"", false},
+        Case{"app/trim/OutputCheck.cpp", "#include \"posix/PathText.h\"", true},
+        Case{"app/trim/OutputCheck.cpp", "#include \"posix/WholeIo.h\"", false},
         Case{"cli/main.cpp", "#include \"app/trim/TrimImages.h\"", true},
         Case{"cli/main.cpp", "#include \"app/QuenbyDlg.h\"", false},
         Case{"app/trim/TrimImages.cpp", "#include \"mfc/Afxwin.h\"", false},

@@ -57,6 +57,24 @@ TEST_F(JpegTrimTest, APhonePhotoKeepsEveryTagButItsSizeThumbnailAndSecondPicture
   EXPECT_FALSE(Contains(written, ExifToolBytes(source, "PreviewImage")));
 }
 
+// A copy written to another folder carries what a trim in place keeps, and
+// its source keeps every byte.
+TEST_F(JpegTrimTest, ACopyInAnotherFolderKeepsWhatATrimInPlaceKeeps) {
+  const fs::path inPlace = Copy("phone.jpg");
+  const fs::path source = Copy("phone.jpg", "source.jpg");
+  fs::create_directory(temp_ / "out");
+  const fs::path copy = temp_ / "out" / "source.jpg";
+  const TrimMargins margins{10, 4, 6, 2};
+  Trim(inPlace, margins);
+  TrimImageFileTo(Base_ns::String_cl(test_support::Wide(source)), Base_ns::String_cl(test_support::Wide(copy)),
+                  margins);
+
+  EXPECT_EQ(ExifToolTags(copy), ExifToolTags(inPlace));
+  EXPECT_EQ(ExifToolValue(copy, "ExifImageWidth"), "146");
+  EXPECT_EQ(ReadFileBytes(copy), ReadFileBytes(inPlace));
+  EXPECT_EQ(ReadFileBytes(source), ReadFileBytes(Fixture("phone.jpg")));
+}
+
 struct QualityCase {
   const char* fixture;
 };
