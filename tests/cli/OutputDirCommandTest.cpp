@@ -128,6 +128,17 @@ TEST_F(OutputDirCommandTest, ADryRunWritesNoCopy) {
   EXPECT_EQ(StateOf("a.bmp"), before);
 }
 
+// Margins that cut nothing leave a file in place untouched, but a copy is
+// still asked for: the folder gets the picture at its own size.
+TEST_F(OutputDirCommandTest, NoMarginsStillWriteTheCopy) {
+  WriteImage("a.bmp", 33, 17);
+  const FileState before = StateOf("a.bmp");
+  const ChildResult result = Run({"-o", "out", "a.bmp"});
+  EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+  EXPECT_EQ(SizeOf("out/a.bmp"), (PixelSize{33, 17}));
+  EXPECT_EQ(StateOf("a.bmp"), before);
+}
+
 TEST_F(OutputDirCommandTest, AnOutputFolderThatIsNoneIsAUserError) {
   WriteImage("a.bmp", 100, 80);
   const FileState before = StateOf("a.bmp");
