@@ -4,6 +4,7 @@
 // file whole.
 #include "cli/CommandFixture.h"
 #include "cli/RunningCommand.h"
+#include "support/OpenWatch.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -116,26 +117,40 @@ INSTANTIATE_TEST_SUITE_P(Batches, FirstSignalTest,
                                          InterruptCase{"TermThreeJobs", "3", SIGTERM, {"-q"}}),
                          [](const testing::TestParamInfo<InterruptCase>& info) { return info.param.name; });
 
-class SecondSignalTest : public InterruptTest, public testing::WithParamInterface<const char*> {};
+// The jobs, and a file that starts only once the first files are done.
+struct SecondSignalCase {
+  const char* jobs;
+  const char* laterFile;
+};
+
+void PrintTo(const SecondSignalCase& second, std::ostream* out) { *out << "-j " << second.jobs; }
+
+class SecondSignalTest : public InterruptTest, public testing::WithParamInterface<SecondSignalCase> {};
 
 TEST_P(SecondSignalTest, EndsEveryProcessAtOnceAndLeavesEachFileWhole) {
   WriteBatch();
-  RunningCommand command(Program(), BatchArguments({"-v", "-j", GetParam()}), Files());
+  test_support::OpenWatch laterFile(File(GetParam().laterFile));
+  RunningCommand command(Program(), BatchArguments({"-v", "-j", GetParam().jobs}), Files());
 
-  ASSERT_TRUE(command.WaitForFirstLine(kLimit));
-  // Ctrl-C again and again, as a user in a hurry does. The outputs end
-  // once the batch process and every worker have ended.
-  command.SignalGroupUntilEnded(SIGINT, 2ms, kLimit);
+  // Both signals while that file is being trimmed; two different ones, as
+  // a second Ctrl-C sent before the first is taken would be lost in it.
+  ASSERT_TRUE(laterFile.WaitForOpen(kLimit));
+  command.SignalGroup(SIGINT);
+  command.SignalGroup(SIGTERM);
+  // The outputs end once the batch process and every worker have ended.
   const EndedCommand ended = command.Finish(kLimit);
 
   ASSERT_TRUE(WIFSIGNALED(ended.waitStatus)) << ended.standardError;
-  EXPECT_EQ(WTERMSIG(ended.waitStatus), SIGINT);
+  const int signal = WTERMSIG(ended.waitStatus);
+  EXPECT_TRUE(signal == SIGINT || signal == SIGTERM) << "ended by signal " << signal;
+  EXPECT_EQ(ended.standardError, "");
   EXPECT_LT(TrimmedFiles().size(), names_.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Jobs, SecondSignalTest, testing::Values("1", "3"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                           return std::string("Jobs") + info.param;
+INSTANTIATE_TEST_SUITE_P(Jobs, SecondSignalTest,
+                         testing::Values(SecondSignalCase{"1", "2.bmp"}, SecondSignalCase{"3", "4.bmp"}),
+                         [](const testing::TestParamInfo<SecondSignalCase>& info) {
+                           return std::string("Jobs") + info.param.jobs;
                          });
 
 }  // namespace

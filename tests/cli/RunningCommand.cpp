@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <system_error>
 
 extern char** environ;
@@ -125,18 +124,6 @@ bool RunningCommand::WaitForFirstLine(std::chrono::milliseconds limit) {
 }
 
 void RunningCommand::SignalGroup(int signal) const { ::kill(-pid_, signal); }
-
-void RunningCommand::SignalGroupUntilEnded(int signal, std::chrono::milliseconds every,
-                                           std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    SignalGroup(signal);
-    const auto next = std::min(deadline, std::chrono::steady_clock::now() + every);
-    while (ReadSome(next)) {
-    }
-    if (!output_.IsOpen() && !errors_.IsOpen()) return;
-  }
-}
 
 EndedCommand RunningCommand::Finish(std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;

@@ -36,12 +36,6 @@ class RunningCommand {
   // Sends the signal to every process of the group.
   void SignalGroup(int signal) const;
 
-  // Sends the group the signal again and again, every so often, until
-  // both outputs have ended or the limit has passed: a signal sent while
-  // the same one is still pending is lost in it, and nothing shows when
-  // the command has taken the first one.
-  void SignalGroupUntilEnded(int signal, std::chrono::milliseconds every, std::chrono::milliseconds limit);
-
   // Reads both outputs to their end, which comes once every process that
   // holds them (the command and any process it forked) has ended, and
   // then collects the command's status. Fails the test past the limit.
