@@ -49,10 +49,11 @@ class InterruptTest : public CommandTest {
   }
 
   // The files that hold the trimmed image, in list order; every other file
-  // must hold the old one.
-  std::vector<std::string> TrimmedFiles() const {
+  // but the one left out must hold the old one.
+  std::vector<std::string> TrimmedFiles(const std::string& leftOut = {}) const {
     std::vector<std::string> trimmed;
     for (const std::string& name : names_) {
+      if (name == leftOut) continue;
       const std::vector<unsigned char> bytes = BytesOf(name);
       if (bytes == trimmed_) {
         trimmed.push_back(name);
@@ -129,12 +130,17 @@ class SecondSignalTest : public InterruptTest, public testing::WithParamInterfac
 
 TEST_P(SecondSignalTest, EndsEveryProcessAtOnceAndLeavesEachFileWhole) {
   WriteBatch();
-  test_support::OpenWatch laterFile(File(GetParam().laterFile));
+  // A large image, about 19 MB, whose trim is well under way when the
+  // signals come, and is given up.
+  const std::string laterFile = GetParam().laterFile;
+  WriteImage(laterFile, 2500, 2500);
+  const std::vector<unsigned char> laterBytes = BytesOf(laterFile);
+  test_support::OpenWatch laterOpens(File(laterFile));
   RunningCommand command(Program(), BatchArguments({"-v", "-j", GetParam().jobs}), Files());
 
   // Both signals while that file is being trimmed; two different ones, as
   // a second Ctrl-C sent before the first is taken would be lost in it.
-  ASSERT_TRUE(laterFile.WaitForOpen(kLimit));
+  ASSERT_TRUE(laterOpens.WaitForOpen(kLimit));
   command.SignalGroup(SIGINT);
   command.SignalGroup(SIGTERM);
   // The outputs end once the batch process and every worker have ended.
@@ -144,7 +150,8 @@ TEST_P(SecondSignalTest, EndsEveryProcessAtOnceAndLeavesEachFileWhole) {
   const int signal = WTERMSIG(ended.waitStatus);
   EXPECT_TRUE(signal == SIGINT || signal == SIGTERM) << "ended by signal " << signal;
   EXPECT_EQ(ended.standardError, "");
-  EXPECT_LT(TrimmedFiles().size(), names_.size());
+  EXPECT_EQ(BytesOf(laterFile), laterBytes) << "the trim went on after the second signal";
+  EXPECT_LT(TrimmedFiles(laterFile).size(), names_.size() - 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, SecondSignalTest,
