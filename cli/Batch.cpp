@@ -1,6 +1,7 @@
 #include "Batch.h"
 
 #include "FileRunner.h"
+#include "Interruption.h"
 #include "Messages.h"
 #include "ProgressLine.h"
 
@@ -12,6 +13,10 @@
 
 namespace vorlane_cli {
 namespace {
+
+// The shell's status for a command ended by a signal: 130 after Ctrl-C,
+// 143 after SIGTERM.
+constexpr int kExitSignalBase = 128;
 
 int CoresAvailable() {
   cpu_set_t cores;
@@ -55,14 +60,23 @@ class Reporter {
 
   void PrintSummary() const {
     if (!options_.keepGoing || options_.quiet) return;
-    std::string text =
-        (options_.dryRun ? "would trim " : "trimmed ") + std::to_string(done_) + ", failed " + std::to_string(failed_);
-    Print(stderr, ProgramMessage(text));
+    Print(stderr, ProgramMessage(Counts()));
+  }
+
+  // Printed even when quiet: without it nobody could tell which files a
+  // run cut short did not reach.
+  void PrintInterruption(std::size_t notStarted) const {
+    Print(stderr, ProgramMessage("interrupted: " + Counts() + ", not started " + std::to_string(notStarted)));
   }
 
   int ExitStatus() const { return exitStatus_; }
 
  private:
+  std::string Counts() const {
+    return (options_.dryRun ? "would trim " : "trimmed ") + std::to_string(done_) + ", failed " +
+           std::to_string(failed_);
+  }
+
   void Report(const std::string& file, const FileResult& result) {
     if (result.kind == FileResult::Kind::Done) {
       ++done_;
@@ -93,6 +107,7 @@ class Reporter {
 }  // namespace
 
 int RunBatch(const std::vector<std::string>& files, const BatchOptions& options) {
+  const InterruptionWatch interruption;
   const int count = static_cast<int>(files.size());
   ProgressLine progress(stderr, ShouldShowProgress(stderr, options.quiet), options.dryRun ? "Checking" : "Trimming");
   Reporter reporter(files, options, progress);
@@ -109,6 +124,8 @@ int RunBatch(const std::vector<std::string>& files, const BatchOptions& options)
   std::size_t next = 0;
   bool stopping = false;
   for (;;) {
+    // After Ctrl-C or SIGTERM no file starts; those started finish.
+    if (interruption.Signal() != 0) stopping = true;
     while (!stopping && next < files.size() && runner->HasRoom()) {
       progress.Show(static_cast<int>(next) + 1, count, files[next]);
       runner->Start(next++);
@@ -120,6 +137,10 @@ int RunBatch(const std::vector<std::string>& files, const BatchOptions& options)
     reporter.Add(std::move(finished));
   }
   progress.Clear();
+  if (const int signal = interruption.Signal(); signal != 0) {
+    reporter.PrintInterruption(files.size() - next);
+    return kExitSignalBase + signal;
+  }
   reporter.PrintSummary();
   return reporter.ExitStatus();
 }

@@ -231,8 +231,12 @@ std::string UsageText() {
          "backslash as \\\\. A system error's full record goes to Error.log, beside the\n"
          "executable or in $XDG_STATE_HOME/vorlane/, and its message says which.\n"
          "\n"
+         "Ctrl-C or SIGTERM: no file starts, the files being trimmed finish and are\n"
+         "reported, and a summary line ends the run; a second one ends it at once.\n"
+         "\n"
          "Exit status: 0 every file trimmed; 1 a user error, or no file left to trim;\n"
-         "2 a system error; 64 a usage error. With -k, the worst one met.\n";
+         "2 a system error; 64 a usage error; 130 after Ctrl-C, 143 after SIGTERM.\n"
+         "With -k, the worst one met.\n";
 }
 
 std::string UsageHint() {

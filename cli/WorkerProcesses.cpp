@@ -1,7 +1,10 @@
 // Worker processes for a batch: each file is trimmed in a process forked
 // for it, which sends its result back through a pipe and ends. Only this
 // process prints, so that messages come out whole and in list order.
+// Workers pay no heed to Ctrl-C and SIGTERM: the batch process decides
+// (see Interruption.h), and the files they trim finish.
 #include "FileRunner.h"
+#include "Interruption.h"
 #include "posix/FileDescriptor.h"
 #include "posix/WholeIo.h"
 
@@ -108,9 +111,15 @@ class WorkerProcesses final : public FileRunner {
     FileDescriptor writeEnd(ends[1]);
     // Nothing buffered may be written twice, by this process and the worker.
     std::fflush(nullptr);
+    const pid_t batchProcess = ::getpid();
+    const InterruptionBlock block;
     const pid_t pid = ::fork();
     if (pid < 0) return errno;
-    if (pid == 0) RunWorker(writeEnd.Get(), index);
+    if (pid == 0) {
+      if (!DetachFromInterruption(batchProcess)) ::_exit(kWorkerFailed);
+      block.RestoreInWorker();
+      RunWorker(writeEnd.Get(), index);
+    }
     running_.push_back(Worker{pid, std::move(readEnd), index, {}});
     return 0;
   }

@@ -95,6 +95,40 @@ TEST_F(DocumentationTest, HelpManualPageAndReadmeNameTheSameOptions) {
   EXPECT_EQ(readmeOptions, options);
 }
 
+// The whole numbers of a text, in order.
+std::vector<int> NumbersIn(const std::string& text) {
+  std::vector<int> numbers;
+  const std::regex number(R"(\b\d+\b)");
+  for (std::sregex_iterator at(text.begin(), text.end(), number), end; at != end; ++at) {
+    numbers.push_back(std::stoi(at->str()));
+  }
+  return numbers;
+}
+
+// The part of text from start up to end (or the end of text).
+std::string Between(const std::string& text, const std::string& start, const std::string& end) {
+  const std::size_t from = text.find(start);
+  if (from == std::string::npos) return {};
+  return text.substr(from, text.find(end, from + start.size()) - from);
+}
+
+TEST_F(DocumentationTest, HelpManualPageAndReadmeListTheSameExitStatuses) {
+  const ChildResult help = Run({"--help"});
+  const std::vector<int> statuses = NumbersIn(Between(help.standardOutput, "Exit status:", "\n\n"));
+  EXPECT_EQ(statuses, (std::vector<int>{0, 1, 2, 64, 130, 143}));
+
+  // One ".TP" item a status, as ".B 64".
+  const std::string page = Between(ReadText(VORLANE_MANUAL_PAGE), ".SH EXIT STATUS\n", "\n.SH ");
+  const std::regex pageItem(R"(\.TP\n\.B (\d+)\n)");
+  std::vector<int> pageStatuses;
+  for (std::sregex_iterator at(page.begin(), page.end(), pageItem), end; at != end; ++at) {
+    pageStatuses.push_back(std::stoi((*at)[1]));
+  }
+  EXPECT_EQ(pageStatuses, statuses);
+
+  EXPECT_EQ(NumbersIn(Between(ReadText(VORLANE_README), "- **Exit status**", "\n\n")), statuses);
+}
+
 TEST_F(DocumentationTest, TheCompletionOffersEveryOptionThenImagesAndFolders) {
   std::vector<std::string> longOptions;
   for (const auto& [name, shortName] : HelpOptions()) longOptions.push_back(name);

@@ -1,10 +1,13 @@
 // Counts how often a file is opened, as the kernel reports it (inotify):
-// shows that a pipe or a device was refused without being opened.
+// shows that a pipe or a device was refused without being opened, or
+// tells a test that another process has begun on the file.
 #pragma once
 
+#include <poll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
 
@@ -31,6 +34,20 @@ class OpenWatch {
       }
     }
     return opens;
+  }
+
+  // Waits until the file is opened, at most for the limit; false when it
+  // was not.
+  bool WaitForOpen(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      if (Opens() > 0) return true;
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd ready{fd_, POLLIN, 0};
+      poll(&ready, 1, static_cast<int>(left.count()));
+    }
   }
 
  private:
