@@ -28,6 +28,13 @@ std::string Utf16Le(std::u16string_view text) {
   return bytes;
 }
 
+// The source tree, which CTest names; the working folder when run by hand
+// from the tree's root.
+fs::path SourceDir() {
+  const char* source = std::getenv("VORLANE_SOURCE_DIR");
+  return source != nullptr ? fs::path(source) : fs::current_path();
+}
+
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
     text.replace(at, from.size(), to);
@@ -93,10 +100,8 @@ TEST_F(TrimCommandTest, VerboseGivesEachFileItsOldAndNewSize) {
 // A photo that its orientation turns a quarter is shown with its sides
 // swapped: its sizes are given as shown, and as stored after them.
 TEST_F(TrimCommandTest, SizesAreGivenAsShownAndAsStoredWhenTheOrientationTurns) {
-  const char* source = std::getenv("VORLANE_SOURCE_DIR");
-  ASSERT_NE(source, nullptr);
   for (const char* name : {"oriented-3.jpg", "oriented-6.jpg"}) {
-    fs::copy_file(fs::path(source) / "tests/data/metadata" / name, File(name));
+    fs::copy_file(SourceDir() / "tests/data/metadata" / name, File(name));
   }
   for (const char* jobs : {"1", "2"}) {  // in the main process, and through the workers' results
     const ChildResult result = Run({"-n", "-j", jobs, "-t", "2", "-l", "4", "oriented-3.jpg", "oriented-6.jpg"});
@@ -246,8 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
                     false},
         MessageCase{"SixteenBitSamplesNameTheReason",
                     [](const CommandTest& test) {
-                      fs::copy_file(fs::path(std::getenv("VORLANE_SOURCE_DIR")) / "tests/data/pngsuite/basn2c16.png",
-                                    test.File("deep.png"));
+                      fs::copy_file(SourceDir() / "tests/data/pngsuite/basn2c16.png", test.File("deep.png"));
                     },
                     {"deep.png"},
                     "vorlane-trim: deep.png: Unexpected image file format. (16-bit samples are not supported)\n",
