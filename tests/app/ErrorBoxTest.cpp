@@ -5,6 +5,7 @@
 #include "ImageFiles.h"
 
 #include "support/ScopedSaveFailure.h"
+#include "support/SourceTree.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -68,9 +69,8 @@ TEST_P(RefusedFileBoxTest, ShowsTheDecodersReasonBelowThePath) {
 INSTANTIATE_TEST_SUITE_P(Files, RefusedFileBoxTest,
                          testing::Values(RefusedFile{"SixteenBitPng", "deep.png",
                                                      [](const fs::path& path) {
-                                                       const char* source = std::getenv("VORLANE_SOURCE_DIR");
-                                                       fs::copy_file(fs::path(source != nullptr ? source : ".") /
-                                                                         "tests/data/pngsuite/basn2c16.png",
+                                                       fs::copy_file(test_support::SourceTreePath(
+                                                                         "tests/data/pngsuite/basn2c16.png"),
                                                                      path);
                                                      },
                                                      u"16-bit samples are not supported"},

@@ -1,6 +1,7 @@
 // vorlane-trim with its default of one file at a time: what it trims, what
 // it prints, its error log and its exit statuses.
 #include "cli/CommandFixture.h"
+#include "support/SourceTree.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -26,13 +27,6 @@ std::string Utf16Le(std::u16string_view text) {
     bytes.push_back(static_cast<char>(unit >> 8));
   }
   return bytes;
-}
-
-// The source tree, which CTest names; the working folder when run by hand
-// from the tree's root.
-fs::path SourceDir() {
-  const char* source = std::getenv("VORLANE_SOURCE_DIR");
-  return source != nullptr ? fs::path(source) : fs::current_path();
 }
 
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
@@ -101,7 +95,7 @@ TEST_F(TrimCommandTest, VerboseGivesEachFileItsOldAndNewSize) {
 // swapped: its sizes are given as shown, and as stored after them.
 TEST_F(TrimCommandTest, SizesAreGivenAsShownAndAsStoredWhenTheOrientationTurns) {
   for (const char* name : {"oriented-3.jpg", "oriented-6.jpg"}) {
-    fs::copy_file(SourceDir() / "tests/data/metadata" / name, File(name));
+    fs::copy_file(test_support::SourceTreePath("tests/data/metadata") / name, File(name));
   }
   for (const char* jobs : {"1", "2"}) {  // in the main process, and through the workers' results
     const ChildResult result = Run({"-n", "-j", jobs, "-t", "2", "-l", "4", "oriented-3.jpg", "oriented-6.jpg"});
@@ -251,7 +245,8 @@ INSTANTIATE_TEST_SUITE_P(
                     false},
         MessageCase{"SixteenBitSamplesNameTheReason",
                     [](const CommandTest& test) {
-                      fs::copy_file(SourceDir() / "tests/data/pngsuite/basn2c16.png", test.File("deep.png"));
+                      fs::copy_file(test_support::SourceTreePath("tests/data/pngsuite/basn2c16.png"),
+                                    test.File("deep.png"));
                     },
                     {"deep.png"},
                     "vorlane-trim: deep.png: Unexpected image file format. (16-bit samples are not supported)\n",

@@ -2,6 +2,7 @@
 #include "Draw/Image.h"
 
 #include "draw/DrawTestSupport.h"
+#include "support/SourceTree.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -87,10 +88,7 @@ void PrintTo(const UnacceptedFormat& value, std::ostream* out) { *out << value.n
 
 class UnacceptedFormatTest : public ImageLoadTest, public testing::WithParamInterface<UnacceptedFormat> {};
 
-fs::path PngSuiteFile(const std::string& name) {
-  const char* source = std::getenv("VORLANE_SOURCE_DIR");
-  return fs::path(source != nullptr ? source : ".") / "tests/data/pngsuite" / name;
-}
+fs::path PngSuiteFile(const std::string& name) { return test_support::SourceTreePath("tests/data/pngsuite") / name; }
 
 TEST_P(UnacceptedFormatTest, RaisesUnexpectedFormatAndKeepsTheDecodedBitmap) {
   const fs::path path = folder / "picture.png";

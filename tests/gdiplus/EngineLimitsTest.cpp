@@ -5,6 +5,7 @@
 
 #include "gdiplus/Gdiplus.h"
 #include "support/LoweredLimits.h"
+#include "support/SourceTree.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -21,11 +22,6 @@ using namespace Gdiplus;
 using test_support::Wide;
 namespace fs = std::filesystem;
 
-fs::path SourceFile(const std::string& path) {
-  const char* source = std::getenv("VORLANE_SOURCE_DIR");
-  return fs::path(source != nullptr ? source : ".") / path;
-}
-
 struct LimitCase {
   const char* name;
   std::function<void(EngineLimits&)> lower;
@@ -38,7 +34,7 @@ void PrintTo(const LimitCase& c, std::ostream* out) { *out << c.name; }
 class LoweredLimit : public gdiplus_test::WithEngine, public testing::WithParamInterface<LimitCase> {};
 
 TEST_P(LoweredLimit, RefusesWhileItsStartUpLivesAndNotAfter) {
-  const std::u16string path = Wide(SourceFile(GetParam().file));
+  const std::u16string path = Wide(test_support::SourceTreePath(GetParam().file));
   {
     EngineLimits limits;
     GetParam().lower(limits);

@@ -4,6 +4,7 @@
 
 #include "gdiplus/Gdiplus.h"
 #include "support/ScopedSaveFailure.h"
+#include "support/SourceTree.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -21,10 +22,7 @@ using namespace Gdiplus;
 using test_support::Wide;
 namespace fs = std::filesystem;
 
-fs::path PngSuiteFile(const std::string& name) {
-  const char* source = std::getenv("VORLANE_SOURCE_DIR");
-  return fs::path(source != nullptr ? source : ".") / "tests/data/pngsuite" / name;
-}
+fs::path PngSuiteFile(const std::string& name) { return test_support::SourceTreePath("tests/data/pngsuite") / name; }
 
 struct FileCase {
   const char* name;
