@@ -1,5 +1,7 @@
 #include "OutputFiles.h"
 
+#include "app/trim/OutputCheck.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -11,15 +13,6 @@
 
 namespace vorlane_cli {
 namespace {
-
-using FileId = std::pair<dev_t, ino_t>;
-
-// The file that path leads to after its links; nothing when it names none.
-std::optional<FileId> IdOf(const std::string& path) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0) return std::nullopt;
-  return FileId{info.st_dev, info.st_ino};
-}
 
 std::string_view OwnName(std::string_view path) {
   const std::size_t slash = path.rfind('/');
@@ -39,16 +32,16 @@ std::vector<OutputFile> OutputFiles(const std::vector<std::string>& files, const
   if (folder.empty()) return outputs;
   std::set<FileId> sources;
   for (const std::string& file : files) {
-    if (const std::optional<FileId> id = IdOf(file)) sources.insert(*id);
+    if (const std::optional<FileId> id = FileIdOf(file)) sources.insert(*id);
   }
   const std::string prefix = folder.ends_with('/') ? folder : folder + "/";
   std::set<std::string_view> names;
   for (const std::string& file : files) {
     OutputFile output{prefix + std::string(OwnName(file)), {}};
-    const std::optional<FileId> written = IdOf(output.path);
+    const std::optional<FileId> written = FileIdOf(output.path);
     if (!names.insert(OwnName(file)).second) {
       output.refusal = "same name as an earlier file in this run";
-    } else if (written && sources.contains(*written) && written != IdOf(file)) {
+    } else if (written && sources.contains(*written) && written != FileIdOf(file)) {
       output.refusal = "output would overwrite another file of this run";
     }
     // An output that is the file itself is refused by the trim, just before

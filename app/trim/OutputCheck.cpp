@@ -6,27 +6,21 @@
 #include <sys/stat.h>
 
 #include <array>
-#include <optional>
 
 namespace {
 
 const WCHAR kSourcePath[] = u"app\\trim\\OutputCheck";
 constexpr int kOutputIsSource = 1;
 
-struct FileId {
-  dev_t device;
-  ino_t inode;
-  friend bool operator==(const FileId&, const FileId&) = default;
-};
-
-// The file that path leads to after its links; nothing when it names none.
-std::optional<FileId> IdOf(const Base_ns::String_cl& path) {
-  struct stat info {};
-  if (stat(posix::WideToPathBytes(path.View()).c_str(), &info) != 0) return std::nullopt;
-  return FileId{info.st_dev, info.st_ino};
-}
+std::optional<FileId> IdOf(const Base_ns::String_cl& path) { return FileIdOf(posix::WideToPathBytes(path.View())); }
 
 }  // namespace
+
+std::optional<FileId> FileIdOf(const std::string& pathBytes) {
+  struct stat info {};
+  if (stat(pathBytes.c_str(), &info) != 0) return std::nullopt;
+  return FileId{info.st_dev, info.st_ino};
+}
 
 void RefuseOutputOverSource(const Base_ns::String_cl& source, const Base_ns::String_cl& output) {
   const std::optional<FileId> written = IdOf(output);
