@@ -52,6 +52,9 @@ codecs::Refusal RefusalOfRead(Status status) {
   }
 }
 
+// The refusal's short text, as a call's reason.
+std::u16string ReasonOf(codecs::Refusal refusal) { return posix::PathBytesToWide(codecs::RefusalText(refusal)); }
+
 }  // namespace
 
 GpStatus GdipCreateBitmapFromFile(const WCHAR* filename, GpBitmap** bitmap) {
@@ -71,19 +74,19 @@ GpStatus GdipCreateBitmapFromFileWithReason(const WCHAR* filename, GpBitmap** bi
   engine::FileOrigin origin;
   if (const Status status = engine::ReadWholeFile(PathBytes(filename), limits.maxFileBytes, file, origin);
       status != Ok) {
-    *reason = posix::PathBytesToWide(codecs::RefusalText(RefusalOfRead(status)));
+    *reason = ReasonOf(RefusalOfRead(status));
     return status;
   }
   codecs::DecodedFrames decoded;
   bool timeFrames = false;
   if (const codecs::Refusal refusal = DecodeFile(file, limits, decoded, timeFrames); refusal != codecs::Refusal::None) {
-    *reason = posix::PathBytesToWide(codecs::RefusalText(refusal));
+    *reason = ReasonOf(refusal);
     return codecs::StatusOf(refusal);
   }
   if (decoded.empty()) return GenericError;
   // A file of 16-bit samples decodes whole, and the reason a caller of
   // 8-bit samples refuses it comes all the same.
-  *reason = posix::PathBytesToWide(codecs::RefusalText(codecs::SampleRefusalOf(decoded.front()->Format())));
+  *reason = ReasonOf(codecs::SampleRefusalOf(decoded.front()->Format()));
   *bitmap = engine::AdoptFrames(std::move(decoded), timeFrames);
   engine::RememberDecodedFile(std::move(origin));
   return Ok;
