@@ -1,7 +1,12 @@
 #include "app/QuenbyDialogTemplate.h"
 
+#include "Base/Translation.h"
 #include "app/Resource.h"
 #include "win32/WindowStyles.h"
+
+#include <array>
+#include <cstdlib>
+#include <iterator>
 
 namespace {
 
@@ -13,17 +18,18 @@ constexpr DWORD kLabelStyle = SS_LEFT | WS_GROUP;
 
 // Template order is tab order.
 constexpr ControlTemplate kControls[] = {
-    {IDC_STATUS_TEXT, ControlClass::Static, u"请把图片拖曳进来", 7, 7, 161, 11, kLabelStyle | SS_PATHELLIPSIS,
-     WS_EX_CLIENTEDGE},
+    {IDC_STATUS_TEXT, ControlClass::Static, Base_ns::TranslatableText(u"请把图片拖曳进来"), 7, 7, 161, 11,
+     kLabelStyle | SS_PATHELLIPSIS, WS_EX_CLIENTEDGE},
     {IDC_EDIT_TOP, ControlClass::Edit, u"", 26, 21, 55, 12, kMarginFieldStyle, 0},
     {IDC_EDIT_BOTTOM, ControlClass::Edit, u"", 103, 21, 55, 12, kMarginFieldStyle, 0},
-    {IDC_BUTTON_TRIM, ControlClass::Button, u"开始裁边", 11, 51, 152, 27, BS_PUSHBUTTON | WS_TABSTOP, 0},
-    {IDC_STATIC, ControlClass::Static, u"顶", 13, 23, 8, 8, kLabelStyle, 0},
-    {IDC_STATIC, ControlClass::Static, u"底", 87, 23, 8, 8, kLabelStyle, 0},
+    {IDC_BUTTON_TRIM, ControlClass::Button, Base_ns::TranslatableText(u"开始裁边"), 11, 51, 152, 27,
+     BS_PUSHBUTTON | WS_TABSTOP, 0},
+    {IDC_STATIC, ControlClass::Static, Base_ns::TranslatableText(u"顶"), 13, 23, 8, 8, kLabelStyle, 0},
+    {IDC_STATIC, ControlClass::Static, Base_ns::TranslatableText(u"底"), 87, 23, 8, 8, kLabelStyle, 0},
     {IDC_EDIT_LEFT, ControlClass::Edit, u"", 26, 36, 55, 12, kMarginFieldStyle, 0},
     {IDC_EDIT_RIGHT, ControlClass::Edit, u"", 103, 36, 55, 12, kMarginFieldStyle, 0},
-    {IDC_STATIC, ControlClass::Static, u"左", 13, 38, 8, 8, kLabelStyle, 0},
-    {IDC_STATIC, ControlClass::Static, u"右", 87, 38, 8, 8, kLabelStyle, 0},
+    {IDC_STATIC, ControlClass::Static, Base_ns::TranslatableText(u"左"), 13, 38, 8, 8, kLabelStyle, 0},
+    {IDC_STATIC, ControlClass::Static, Base_ns::TranslatableText(u"右"), 87, 38, 8, 8, kLabelStyle, 0},
 };
 
 constexpr BYTE kDefaultCharSet = 1;
@@ -40,6 +46,56 @@ constexpr ui_port::DialogTemplate kQuenbyDialog = {
     kControls,
 };
 
+// The width a label's text takes in dialog units: a character of average
+// width is 4 units, a CJK character about twice that.
+int TextWidth(std::u16string_view text) {
+  int width = 1;
+  for (const char16_t unit : text) width += unit >= 0x2E80 ? 8 : 4;
+  return width;
+}
+
+// A label whose translation does not fit takes the room it needs from the
+// edit field to its right on the same row, which keeps its right edge.
+void MakeRoomForLabel(std::span<ControlTemplate> controls, ControlTemplate& label) {
+  const int needed = TextWidth(label.text);
+  if (label.controlClass != ControlClass::Static || label.id != IDC_STATIC || needed <= label.cx) return;
+  ControlTemplate* field = nullptr;
+  for (ControlTemplate& control : controls) {
+    if (control.controlClass != ControlClass::Edit || control.x <= label.x || std::abs(control.y - label.y) > 4)
+      continue;
+    if (field == nullptr || control.x < field->x) field = &control;
+  }
+  if (field == nullptr) return;
+  const int right = field->x + field->cx;
+  label.cx = static_cast<short>(needed);
+  field->x = static_cast<short>(label.x + needed + 1);
+  field->cx = static_cast<short>(right - field->x);
+}
+
+struct TranslatedDialog {
+  std::array<Base_ns::String_cl, std::size(kControls)> texts;
+  std::array<ControlTemplate, std::size(kControls)> controls;
+  ui_port::DialogTemplate dialog;
+
+  TranslatedDialog() : dialog(kQuenbyDialog) {
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+      controls[i] = kControls[i];
+      if (controls[i].text.empty()) continue;
+      texts[i] = Base_ns::Translated(Base_ns::String_cl(controls[i].text));
+      controls[i].text = texts[i].View();
+    }
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+      if (controls[i].text != kControls[i].text) MakeRoomForLabel(controls, controls[i]);
+    }
+    dialog.controls = controls;
+  }
+};
+
 }  // namespace
 
-const ui_port::DialogTemplate& QuenbyDialogTemplate() { return kQuenbyDialog; }
+// The template in the user's language: the texts translated, and where a
+// label's translation is wider than its box, the room made for it.
+const ui_port::DialogTemplate& QuenbyDialogTemplate() {
+  static const TranslatedDialog translated;
+  return translated.dialog;
+}

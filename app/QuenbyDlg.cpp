@@ -1,5 +1,6 @@
 #include "app/QuenbyDlg.h"
 
+#include "Base/Translation.h"
 #include "SystemInfo/DragInfo.h"
 #include "app/Version.h"
 #include "app/trim/PathParts.h"
@@ -97,7 +98,7 @@ void CQuenbyDlg::OnBnClickedTrim() {
   trimButton->UpdateWindow();
 
   if (m_selection.empty()) {
-    MessageBox(u"请选择图片。", nullptr, MB_OK);
+    MessageBox(Base_ns::Translated(u"请选择图片。").GetString(), nullptr, MB_OK);
     UpdateTrimButton();
     return;
   }
@@ -128,21 +129,19 @@ void CQuenbyDlg::UpdateTrimButton() { GetDlgItem(IDC_BUTTON_TRIM)->EnableWindow(
 void CQuenbyDlg::UpdateStatusText() {
   Base_ns::String_cl text;
   if (m_selection.empty()) {
-    text = u"请把图片拖曳到此处：";
+    text = Base_ns::Translated(u"请把图片拖曳到此处：");
   } else if (m_selection.size() == 1) {
-    text = u"已选择图片：";
-    text.Append(GetFileName(m_selection.front()));
+    text = Base_ns::TranslatedWith(u"已选择图片：%1", GetFileName(m_selection.front()));
   } else {
-    text = u"已选择";
-    text.Append(static_cast<int>(m_selection.size()));
-    text.Append(u"张图片");
+    text =
+        Base_ns::TranslatedWith(u"已选择%1张图片", Base_ns::String_cl::FromInt(static_cast<int>(m_selection.size())));
   }
   ShowStatus(text, m_selection.size() == 1 ? m_selection.front() : Base_ns::String_cl());
 }
 
 void CQuenbyDlg::ShowProgress(int number, int count, const Base_ns::String_cl& path) {
-  Base_ns::String_cl text(u"正在裁剪 ");
-  text.Append(number).Append(u"/").Append(count).Append(u"：").Append(GetFileName(path));
+  const Base_ns::String_cl text = Base_ns::TranslatedWith(u"正在裁剪 %1/%2：%3", Base_ns::String_cl::FromInt(number),
+                                                          Base_ns::String_cl::FromInt(count), GetFileName(path));
   ShowStatus(text, path);
   GetDlgItem(IDC_STATUS_TEXT)->UpdateWindow();
 }

@@ -10,11 +10,11 @@ namespace {
 
 std::string Utf8(const Base_ns::String_cl& text) { return posix::WideToPathBytes(text.View()); }
 
-// The error's own text, then the reason that came with it when there is one:
+// The error's own text in the user's language, then the reason that came with it when there is one:
 // "Unexpected image file format. (16-bit samples are not supported)",
 // "Fail to save file. (No space left on device)".
 std::string UserErrorText(const Base_ns::Error_cl& error) {
-  std::string text = Utf8(error.GetMessage());
+  std::string text = Utf8(Base_ns::Translated(error.GetMessage()));
   if (!error.GetReason().IsEmpty()) text.append(" (").append(Utf8(error.GetReason())).append(")");
   return text;
 }
@@ -23,7 +23,8 @@ FileResult FromError(const Base_ns::Error_cl& error) {
   FileResult result;
   if (error.IsSystemError() != 0) {
     result.kind = FileResult::Kind::SystemError;
-    result.message = Utf8(error.GetMessage());
+    // The record for the log keeps the system's own texts.
+    result.message = Utf8(Base_ns::Translated(error.GetMessage()));
     result.description = Utf8(error.Describe());
   } else {
     result.kind = FileResult::Kind::UserError;

@@ -1,6 +1,7 @@
 #include "Base/Error.h"
 
 #include "Base/ErrorLog.h"
+#include "Base/Translation.h"
 #include "win32/Kernel32.h"
 #include "win32/User32.h"
 
@@ -30,7 +31,7 @@ String_cl LookUpMessage(int code, const ErrorItem_cl* table, int count) {
   for (int i = 0; table != nullptr && i < count; ++i) {
     if (table[i].code == code) return table[i].message;
   }
-  return String_cl(u"Unexpected Error.");
+  return String_cl(TranslatableText(u"Unexpected Error."));
 }
 
 }  // namespace
@@ -56,11 +57,13 @@ void SysError_cl::Report(HWND owner) const {
   const String_cl description = Describe();
   if (AppendErrorLogRecord(description).IsEmpty()) {
     // No log took the record; show the description itself so that nothing
-    // is lost.
-    MessageBoxW(owner, description.GetString(), u"系统错误", MB_OK);
+    // is lost. The record stays in the system's own texts, as the log
+    // would have kept it.
+    MessageBoxW(owner, description.GetString(), Translated(u"系统错误").GetString(), MB_OK);
     return;
   }
-  MessageBoxW(owner, u"出现严重错误，详细信息请看日志。", u"系统错误", MB_OK);
+  MessageBoxW(owner, Translated(u"出现严重错误，详细信息请看日志。").GetString(), Translated(u"系统错误").GetString(),
+              MB_OK);
 }
 
 String_cl SysError_cl::Describe() const {
@@ -85,9 +88,10 @@ UserError_cl::UserError_cl(int line, const String_cl& filePath, const String_cl&
     : Error_cl(line, filePath, className, code, table, count, remark, reason) {}
 
 void UserError_cl::Report(HWND owner) const {
-  String_cl text = Describe();
+  String_cl text = Translated(message);
+  if (!remark.IsEmpty()) text.Append(u"\r\n").Append(remark);
   if (!reason.IsEmpty()) text.Append(u"\r\n").Append(reason);
-  MessageBoxW(owner, text.GetString(), u"用户错误", MB_OK);
+  MessageBoxW(owner, text.GetString(), Translated(u"用户错误").GetString(), MB_OK);
 }
 
 String_cl UserError_cl::Describe() const {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Base/String.h"
+#include "Base/Translation.h"
 #include "win32/WinTypes.h"
 
 namespace Base_ns {

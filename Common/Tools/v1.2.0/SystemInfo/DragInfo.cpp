@@ -13,7 +13,7 @@ constexpr int kNullDropHandle = 1;
 constexpr UINT kQueryCount = 0xFFFFFFFF;
 
 [[noreturn]] void RaiseDragInfoError(int line, const Base_ns::String_cl& className, int code) {
-  const Base_ns::ErrorItem_cl table[] = {{kNullDropHandle, u"拖曳句柄不能为空。"}};
+  const Base_ns::ErrorItem_cl table[] = {{kNullDropHandle, Base_ns::TranslatableText(u"拖曳句柄不能为空。")}};
   throw Base_ns::SysError_cl(line, u"Common\\Tools\\v1.2.0\\SystemInfo\\DragInfo", className, code, table, 1, u"");
 }
 
