@@ -46,11 +46,12 @@ constexpr ui_port::DialogTemplate kQuenbyDialog = {
     kControls,
 };
 
-// The width a label's text takes in dialog units: a character of average
-// width is 4 units, a CJK character about twice that.
+// The width a label's text takes in dialog units, with room to spare: a
+// character of average width is 4 units, but the fonts that stand in for
+// the template's run wider; a CJK character is about 8.
 int TextWidth(std::u16string_view text) {
-  int width = 1;
-  for (const char16_t unit : text) width += unit >= 0x2E80 ? 8 : 4;
+  int width = 2;
+  for (const char16_t unit : text) width += unit >= 0x2E80 ? 8 : 5;
   return width;
 }
 
@@ -68,7 +69,7 @@ void MakeRoomForLabel(std::span<ControlTemplate> controls, ControlTemplate& labe
   if (field == nullptr) return;
   const int right = field->x + field->cx;
   label.cx = static_cast<short>(needed);
-  field->x = static_cast<short>(label.x + needed + 1);
+  field->x = static_cast<short>(label.x + needed + 2);
   field->cx = static_cast<short>(right - field->x);
 }
 
