@@ -9,7 +9,7 @@ set(vorlane_icon_theme ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 install(TARGETS vorlane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/vorlane.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${vorlane_app_dir}/io.github.vorlane.vorlane.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/io.github.vorlane.vorlane.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 include(${PROJECT_SOURCE_DIR}/cmake/ManualPages.cmake)
 vorlane_manual_page(vorlane)
 foreach(size 16 32 48)
