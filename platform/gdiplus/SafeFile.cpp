@@ -283,6 +283,13 @@ SaveResult ReplaceReadFile(FileOrigin& origin, std::span<const BYTE> bytes) {
 
   target.file.Close();  // ends the lock: the next save of this file may look now
   FlushFolder(origin.folder.Get());
+  // The rename itself gives the new file a new change time: its identity is
+  // taken after it, from the name, as long as that still is the file written.
+  struct stat renamed {};
+  if (fstatat(origin.folder.Get(), origin.name.c_str(), &renamed, AT_SYMLINK_NOFOLLOW) == 0 &&
+      renamed.st_dev == written.st_dev && renamed.st_ino == written.st_ino) {
+    written = renamed;
+  }
   origin.identity = FileIdentity::Of(written);
   return kSaved;
 }

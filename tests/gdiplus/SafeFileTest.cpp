@@ -1,6 +1,7 @@
 // The safe in-place save: the target gets the new bytes whole or keeps its
 // old ones, keeps its permissions, owner, ACL and extended attributes, and
 // no temporary file stays, not even after a kill.
+#include "gdiplus/FileOrigin.h"
 #include "gdiplus/SafeFile.h"
 #include "support/OpenWatch.h"
 #include "support/ScopedSaveFailure.h"
@@ -333,6 +334,55 @@ INSTANTIATE_TEST_SUITE_P(Steps, SafeFileKillTest,
                          testing::Values(SaveStep::Create, SaveStep::Write, SaveStep::Flush, SaveStep::Check,
                                          SaveStep::Rename),
                          [](const auto& info) { return StepName(info.param); });
+
+// The save replaces only the version of the file that was read: a read
+// whose identity differs from the file now in one field alone is refused.
+// The identity is taken from the real file, with that one field changed.
+struct IdentityField {
+  const char* name;
+  void (*change)(struct stat& info);  // nullptr: the file as it is
+};
+void PrintTo(const IdentityField& field, std::ostream* out) { *out << field.name; }
+
+long OtherNanoseconds(long nanoseconds) { return nanoseconds == 0 ? 1 : nanoseconds - 1; }
+
+class SafeFileIdentityTest : public testing::TestWithParam<IdentityField> {};
+
+TEST_P(SafeFileIdentityTest, AFileThatDiffersInOneFieldIsNotReplaced) {
+  TempDir dir;
+  WriteFileBytes(dir / "a.png", kOld);
+  engine::FileOrigin origin;
+  ASSERT_EQ(engine::LocateFile((dir / "a.png").string(), origin), Ok);
+  struct stat info {};
+  ASSERT_EQ(stat((dir / "a.png").c_str(), &info), 0);
+  if (GetParam().change != nullptr) GetParam().change(info);
+  origin.identity = engine::FileIdentity::Of(info);
+
+  const SaveResult result = ReplaceReadFile(origin, kNew);
+  if (GetParam().change == nullptr) {
+    EXPECT_EQ(result.status, Ok);
+    EXPECT_EQ(ReadFileBytes(dir / "a.png"), kNew);
+  } else {
+    EXPECT_EQ(result.status, Win32Error);
+    EXPECT_EQ(result.reason, "file changed since it was read");
+    EXPECT_EQ(ReadFileBytes(dir / "a.png"), kOld);
+  }
+  EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"a.png"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, SafeFileIdentityTest,
+    testing::Values(
+        IdentityField{"Unchanged", nullptr}, IdentityField{"Device", [](struct stat& info) { ++info.st_dev; }},
+        IdentityField{"Inode", [](struct stat& info) { ++info.st_ino; }},
+        IdentityField{"Size", [](struct stat& info) { ++info.st_size; }},
+        IdentityField{"ModificationSeconds", [](struct stat& info) { --info.st_mtim.tv_sec; }},
+        IdentityField{"ModificationNanoseconds",
+                      [](struct stat& info) { info.st_mtim.tv_nsec = OtherNanoseconds(info.st_mtim.tv_nsec); }},
+        IdentityField{"ChangeSeconds", [](struct stat& info) { --info.st_ctim.tv_sec; }},
+        IdentityField{"ChangeNanoseconds",
+                      [](struct stat& info) { info.st_ctim.tv_nsec = OtherNanoseconds(info.st_ctim.tv_nsec); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A small tmpfs mounted over a folder for one test: a disk that really
 // fills up. Mounting needs root.
