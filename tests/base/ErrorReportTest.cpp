@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -118,6 +121,9 @@ TEST_F(ErrorReportTest, TwoSystemReportsAppendTwoMarkedRecords) {
     expected.insert(expected.end(), part.begin(), part.end());
   }
   EXPECT_EQ(test_support::ReadFileBytes(LogPath()), expected);
+  EXPECT_EQ(std::filesystem::status(LogPath()).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+      << "a new log is its user's alone";
 
   ASSERT_EQ(boxes_.Boxes().size(), 2u);
   for (const auto& box : boxes_.Boxes()) {
@@ -229,7 +235,9 @@ struct LogPlace {
   const char* name;
   std::function<void(const std::filesystem::path& dir)> prepare;
   Lands lands;
+  bool needsRoot = false;  // makes another user's file, or a device
 };
+void PrintTo(const LogPlace& place, std::ostream* out) { *out << place.name; }
 
 void MakeFolder(const std::filesystem::path& path) { std::filesystem::create_directories(path); }
 void LinkToDiskFull(const std::filesystem::path& path) {
@@ -237,12 +245,61 @@ void LinkToDiskFull(const std::filesystem::path& path) {
   std::filesystem::create_symlink("/dev/full", path);
 }
 
+// Files that a planted link, or a log that is another file's second name,
+// would send the record to.
+constexpr char kVictim[] = "victim";
+constexpr char kVictimText[] = "only root may write this";
+constexpr char kDanglingTarget[] = "made-through-a-link";
+
+void WriteVictim(const std::filesystem::path& dir) {
+  test_support::WriteFileText(dir / kVictim, kVictimText);
+  std::filesystem::permissions(dir / kVictim, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+void PlantLinkToVictim(const std::filesystem::path& dir) {
+  WriteVictim(dir);
+  std::filesystem::create_symlink(dir / kVictim, dir / "Error.log");
+}
+
+void PlantDanglingLink(const std::filesystem::path& dir) {
+  std::filesystem::create_symlink(dir / kDanglingTarget, dir / "Error.log");
+}
+
+void PlantHardLinkToVictim(const std::filesystem::path& dir) {
+  WriteVictim(dir);
+  std::filesystem::create_hard_link(dir / kVictim, dir / "Error.log");
+}
+
+void MakePipe(const std::filesystem::path& dir) { ASSERT_EQ(mkfifo((dir / "Error.log").c_str(), 0600), 0); }
+
+void MakeDevice(const std::filesystem::path& dir) {
+  ASSERT_EQ(mknod((dir / "Error.log").c_str(), S_IFCHR | 0600, makedev(1, 3)), 0);  // /dev/null's numbers
+}
+
+// Another user's log, or the executable's folder in another user's hands.
+constexpr uid_t kOtherUser = 12345;
+void GiveLogToAnotherUser(const std::filesystem::path& dir) {
+  test_support::WriteFileText(dir / "Error.log", "");
+  ASSERT_EQ(chown((dir / "Error.log").c_str(), kOtherUser, kOtherUser), 0);
+}
+void GiveFolderToAnotherUser(const std::filesystem::path& dir) {
+  ASSERT_EQ(chown(dir.c_str(), kOtherUser, kOtherUser), 0);
+}
+
+void SetFolderMode(const std::filesystem::path& dir, mode_t mode) { ASSERT_EQ(chmod(dir.c_str(), mode), 0); }
+
 class ErrorLogPlaceTest : public ErrorReportTest, public testing::WithParamInterface<LogPlace> {};
 
 TEST_P(ErrorLogPlaceTest, TheRecordGoesToTheFirstLogThatTakesItWhole) {
+  if (GetParam().needsRoot && geteuid() != 0) GTEST_SKIP() << "only root may make another user's file or a device";
   GetParam().prepare(dir_.Path());
   const SysError_cl error = Sys(u"List_tl", u"");
   error.Report(kOwner);
+  if (std::filesystem::exists(dir_ / kVictim)) {
+    EXPECT_EQ(test_support::ReadFileBytes(dir_ / kVictim),
+              std::vector<unsigned char>(kVictimText, kVictimText + sizeof kVictimText - 1));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ / kDanglingTarget));
 
   ASSERT_EQ(boxes_.Boxes().size(), 1u);
   EXPECT_EQ(boxes_.Boxes()[0].caption, u"系统错误");
@@ -279,6 +336,32 @@ INSTANTIATE_TEST_SUITE_P(
                              [](const std::filesystem::path& d) {
                                LinkToDiskFull(d / "Error.log");
                                LinkToDiskFull(d / "state" / "vorlane" / "Error.log");
+                             },
+                             Lands::Nowhere},
+                    LogPlace{"LinkToAnotherFileBeside", PlantLinkToVictim, Lands::InStateFolder},
+                    LogPlace{"DanglingLinkBeside", PlantDanglingLink, Lands::InStateFolder},
+                    LogPlace{"HardLinkToAnotherFileBeside", PlantHardLinkToVictim, Lands::InStateFolder},
+                    LogPlace{"PipeBeside", MakePipe, Lands::InStateFolder},
+                    LogPlace{"DeviceBeside", MakeDevice, Lands::InStateFolder, true},
+                    LogPlace{"AnotherUsersLogBeside", GiveLogToAnotherUser, Lands::InStateFolder, true},
+                    LogPlace{"FolderOfAnotherUser", GiveFolderToAnotherUser, Lands::InStateFolder, true},
+                    LogPlace{"FolderWritableByAll", [](const std::filesystem::path& d) { SetFolderMode(d, 0777); },
+                             Lands::InStateFolder},
+                    LogPlace{"FolderWritableByItsGroup", [](const std::filesystem::path& d) { SetFolderMode(d, 0770); },
+                             Lands::InStateFolder},
+                    LogPlace{"StickyFolderWritableByAll",
+                             [](const std::filesystem::path& d) { SetFolderMode(d, 01777); }, Lands::Beside},
+                    LogPlace{"OwnLogReadableByAll",
+                             [](const std::filesystem::path& d) {
+                               test_support::WriteFileText(d / "Error.log", "");
+                               ASSERT_EQ(chmod((d / "Error.log").c_str(), 0644), 0);
+                             },
+                             Lands::Beside},
+                    LogPlace{"PipeInBoth",
+                             [](const std::filesystem::path& d) {
+                               MakePipe(d);
+                               MakeFolder(d / "state" / "vorlane");
+                               MakePipe(d / "state" / "vorlane");
                              },
                              Lands::Nowhere},
                     LogPlace{"StateFolderIsAFile",
@@ -334,7 +417,11 @@ TEST_F(ErrorReportTest, ALogHeldForLongGoesToTheNextPlace) {
   {
     HeldLog beside = HoldLog(LogPath());
     ASSERT_TRUE(beside);
+    const auto start = std::chrono::steady_clock::now();
     error.Report(kOwner);
+    // About a second is waited: a report must not hang on a log that
+    // another process keeps open.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
     EXPECT_EQ(test_support::ReadFileBytes(StateLogPath()), RecordOf(error));
 
     HeldLog perUser = HoldLog(StateLogPath());
@@ -374,6 +461,29 @@ TEST_F(ErrorReportTest, ALongExecutablePathStillFindsItsFolder) {
   const test_support::ScopedModuleFileName deepExecutable(test_support::Wide(deep / "vorlane"));
   Sys(u"", u"").Report(nullptr);
   EXPECT_TRUE(std::filesystem::exists(deep / "Error.log"));
+}
+
+// An installed program finds the install step's marker from its folder and
+// keeps its log in the state folder alone, even where its own folder could
+// be written (root and /usr/bin).
+TEST_F(ErrorReportTest, AnInstalledProgramLogsInTheStateFolderOnly) {
+  const std::filesystem::path bin = dir_ / "prefix" / "bin";
+  std::filesystem::create_directories(bin);
+  const std::filesystem::path marker = bin / VORLANE_INSTALLED_MARKER;
+  std::filesystem::create_directories(marker.parent_path());
+  test_support::WriteFileText(marker, "installed");
+  const test_support::ScopedModuleFileName installed(test_support::Wide(bin / "vorlane"));
+
+  const SysError_cl error = Sys(u"List_tl", u"");
+  EXPECT_EQ(Base_ns::AppendErrorLogRecord(error.Describe()).View(), test_support::Wide(StateLogPath()));
+  EXPECT_EQ(test_support::ReadFileBytes(StateLogPath()), RecordOf(error));
+  EXPECT_FALSE(std::filesystem::exists(bin / "Error.log"));
+
+  // Without a state folder the record goes nowhere rather than beside it.
+  const test_support::ScopedEnvironment noHome("HOME", std::nullopt);
+  const test_support::ScopedEnvironment noState("XDG_STATE_HOME", std::nullopt);
+  EXPECT_TRUE(Base_ns::AppendErrorLogRecord(error.Describe()).IsEmpty());
+  EXPECT_FALSE(std::filesystem::exists(bin / "Error.log"));
 }
 
 }  // namespace
