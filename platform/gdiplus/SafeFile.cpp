@@ -1,6 +1,7 @@
 // The safe in-place save: a complete, flushed new file renamed over the
 // target, and only while the target is still the file that was read.
 #include "gdiplus/SafeFile.h"
+#include "gdiplus/EndSignalHold.h"
 #include "gdiplus/ExtendedAttributes.h"
 #include "posix/WholeIo.h"
 
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 namespace Gdiplus {
@@ -128,6 +130,8 @@ constexpr int kNameAttempts = 100;
 // is complete (O_TMPFILE), so that a save that is killed leaves nothing
 // behind; a file system that refuses unnamed files gets a hidden named
 // file instead, removed again unless it was renamed over the target.
+// While the file has a name, SIGTERM, SIGINT and SIGHUP wait until it is
+// renamed or removed (only SIGKILL can leave it behind).
 class TemporaryFile {
  public:
   explicit TemporaryFile(int folder) : folder_(folder) {}
@@ -146,6 +150,7 @@ class TemporaryFile {
     }
     // A kernel without O_TMPFILE takes it for a request to open the folder.
     if (error != EOPNOTSUPP && error != EISDIR) return Failed(error);
+    hold_.emplace();
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
       std::string name = NewTemporaryName();
       file_ = FileDescriptor(openat(folder_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
@@ -169,12 +174,14 @@ class TemporaryFile {
     if (const int error = file_.Close(); error != 0) return Failed(error);
     if (renameat(folder_, name_.c_str(), folder_, target.c_str()) != 0) return Failed(errno);
     renamed_ = true;
+    hold_.reset();  // a signal held back meanwhile comes now
     return kSaved;
   }
 
  private:
   SaveResult Link() {
     const std::string self = "/proc/self/fd/" + std::to_string(file_.Get());
+    hold_.emplace();
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
       std::string name = NewTemporaryName();
       int result = linkat(AT_FDCWD, self.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW);
@@ -193,6 +200,7 @@ class TemporaryFile {
   FileDescriptor file_;
   std::string name_;  // empty while the file has no name
   bool renamed_ = false;
+  std::optional<engine::EndSignalHold> hold_;  // ends after the destructor has removed the file
 };
 
 SaveResult WriteAll(int descriptor, std::span<const BYTE> bytes) {

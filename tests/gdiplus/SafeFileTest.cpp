@@ -384,6 +384,107 @@ INSTANTIATE_TEST_SUITE_P(
                       [](struct stat& info) { info.st_ctim.tv_nsec = OtherNanoseconds(info.st_ctim.tv_nsec); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Where a file system has no unnamed files, the hidden named file is the
+// one thing a save can leave behind. SIGTERM, SIGINT and SIGHUP at any step
+// wait until it is renamed over the target or removed, and then end the
+// process as they would have: the target holds the old or the new content
+// whole, and nothing else is there.
+struct SignalDuringSave {
+  const char* name;
+  SaveStep step;
+  int signal;
+  bool newContent;  // false: the signal came before the hidden file was made
+};
+void PrintTo(const SignalDuringSave& value, std::ostream* out) { *out << value.name; }
+
+class SafeFileSignalTest : public testing::TestWithParam<SignalDuringSave> {};
+
+TEST_P(SafeFileSignalTest, WaitsForTheHiddenFileToGoAndEndsByTheSignal) {
+  TempDir dir;
+  const Bytes original(100000, 0x5A);
+  const Bytes replacement(200000, 0x11);
+  WriteFileBytes(dir / "photo.bmp", original);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const test_support::ScopedSaveFailure noUnnamedFiles(SaveStep::Create, EOPNOTSUPP);
+    const int signal = GetParam().signal;
+    const test_support::ScopedSaveStepHook interrupt(GetParam().step, [signal] { kill(getpid(), signal); });
+    Save(dir / "photo.bmp", replacement);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the signal was lost";
+  EXPECT_EQ(WTERMSIG(status), GetParam().signal);
+  EXPECT_EQ(ReadFileBytes(dir / "photo.bmp"), GetParam().newContent ? replacement : original);
+  EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"photo.bmp"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SafeFileSignalTest,
+                         testing::Values(SignalDuringSave{"TermAtCreate", SaveStep::Create, SIGTERM, false},
+                                         SignalDuringSave{"TermAtWrite", SaveStep::Write, SIGTERM, true},
+                                         SignalDuringSave{"TermAtFlush", SaveStep::Flush, SIGTERM, true},
+                                         SignalDuringSave{"TermAtCheck", SaveStep::Check, SIGTERM, true},
+                                         SignalDuringSave{"TermAtRename", SaveStep::Rename, SIGTERM, true},
+                                         SignalDuringSave{"InterruptAtWrite", SaveStep::Write, SIGINT, true},
+                                         SignalDuringSave{"HangUpAtFlush", SaveStep::Flush, SIGHUP, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A save that fails still removes its hidden file before the signal ends
+// the process.
+TEST(SafeFileTest, ASignalDuringAFailingSaveComesAfterTheHiddenFileIsRemoved) {
+  TempDir dir;
+  WriteFileBytes(dir / "photo.bmp", kOld);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const test_support::ScopedSaveFailure noUnnamedFiles(SaveStep::Create, EOPNOTSUPP);
+    const test_support::ScopedSaveFailure diskFull(SaveStep::Flush, EIO);
+    const test_support::ScopedSaveStepHook interrupt(SaveStep::Write, [] { kill(getpid(), SIGTERM); });
+    Save(dir / "photo.bmp");
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  EXPECT_EQ(ReadFileBytes(dir / "photo.bmp"), kOld);
+  EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"photo.bmp"}));
+}
+
+// A program that handles the signal itself (vorlane-trim asks its batch to
+// stop) gets it once the save is done, and its handler is back in place.
+volatile std::sig_atomic_t handledSignal = 0;
+void RecordSignal(int signal) { handledSignal = signal; }
+
+TEST(SafeFileTest, AProgramsOwnHandlerGetsTheSignalOnceTheSaveIsDone) {
+  TempDir dir;
+  WriteFileBytes(dir / "photo.bmp", kOld);
+  struct sigaction own {};
+  own.sa_handler = RecordSignal;
+  sigemptyset(&own.sa_mask);
+  struct sigaction previous {};
+  ASSERT_EQ(sigaction(SIGTERM, &own, &previous), 0);
+  handledSignal = 0;
+  std::sig_atomic_t seenDuringTheSave = -1;
+  {
+    const test_support::ScopedSaveFailure noUnnamedFiles(SaveStep::Create, EOPNOTSUPP);
+    SetSaveStepHookForTesting([&](SaveStep step) {
+      if (step == SaveStep::Write) raise(SIGTERM);
+      if (step == SaveStep::Check) seenDuringTheSave = handledSignal;
+    });
+    EXPECT_EQ(Save(dir / "photo.bmp"), Ok);
+    SetSaveStepHookForTesting({});
+  }
+  const std::sig_atomic_t seenAfter = handledSignal;
+  struct sigaction now {};
+  sigaction(SIGTERM, &previous, &now);
+  EXPECT_EQ(seenDuringTheSave, 0);
+  EXPECT_EQ(seenAfter, SIGTERM);
+  EXPECT_EQ(now.sa_handler, &RecordSignal);
+  EXPECT_EQ(ReadFileBytes(dir / "photo.bmp"), kNew);
+}
+
 // A small tmpfs mounted over a folder for one test: a disk that really
 // fills up. Mounting needs root.
 class SmallFileSystem {
