@@ -210,18 +210,33 @@ SaveResult WriteAll(int descriptor, std::span<const BYTE> bytes) {
   return injected != 0 ? Failed(injected) : kSaved;
 }
 
+// Gives the new file the old one's owner and group. An owner we may not
+// give (we are not root) is left as it is: the file becomes the user's,
+// who may write it. The group is kept where we may give it (a group we are
+// in); where we may not, the save fails rather than hand the file to
+// another group, which would take it from the old group's members.
+SaveResult TakeOverOwner(int descriptor, const Target& target) {
+  if (fchown(descriptor, target.owner, target.group) == 0) return kSaved;
+  if (errno != EPERM) return Failed(errno);
+  if (fchown(descriptor, static_cast<uid_t>(-1), target.group) == 0) return kSaved;
+  if (errno != EPERM) return Failed(errno);
+  struct stat made {};
+  if (fstat(descriptor, &made) != 0) return Failed(errno);
+  return made.st_gid == target.group ? kSaved : Failed(EPERM);
+}
+
 // Owner and group first (changing them clears set-id bits and file
 // capabilities), then the labels, the permission bits and the ACL, whose
-// setting sets the permission bits it implies. An owner we may not give is
-// left as it is. A new file keeps what it was created with.
-// The attribute calls answer a status alone, which names no reason.
+// setting sets the permission bits it implies. A new file keeps what it
+// was created with. The attribute calls answer a status alone, which
+// names no reason.
 SaveResult TakeOverAttributes(int descriptor, const Target& target) {
   if (!target.file.IsOpen()) return kSaved;
   engine::HandedOnAttributes attributes;
   if (const Status status = engine::ReadHandedOnAttributes(target.file.Get(), attributes); status != Ok) {
     return SaveResult{status, {}};
   }
-  if (fchown(descriptor, target.owner, target.group) != 0 && errno != EPERM) return Failed(errno);
+  if (SaveResult owned = TakeOverOwner(descriptor, target); owned.status != Ok) return owned;
   if (const Status status = engine::WriteLabels(descriptor, attributes); status != Ok) return SaveResult{status, {}};
   if (fchmod(descriptor, target.mode) != 0) return Failed(errno);
   return SaveResult{engine::WriteAccessAcl(descriptor, attributes), {}};

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -138,6 +139,65 @@ TEST(SafeFileTest, KeepsOwnerAndGroupWherePermitted) {
   EXPECT_EQ(info.st_uid, 1234u);
   EXPECT_EQ(info.st_gid, 5678u);
 }
+
+// A user saving their own file whose group they are not in: the new file
+// cannot be given that group, and taking the user's group instead would
+// take the file from the group's members (or hand an ACL's group rights to
+// another group), so the save is refused and the file kept. A user in the
+// group keeps it.
+struct GroupCase {
+  const char* name;
+  gid_t fileGroup;
+  std::vector<gid_t> userGroups;  // besides the user's own
+  bool saved;
+};
+void PrintTo(const GroupCase& value, std::ostream* out) { *out << value.name; }
+
+constexpr uid_t kUser = 12345;
+constexpr gid_t kOwnGroup = 12345;
+constexpr gid_t kOtherGroup = 23456;
+
+class SafeFileGroupTest : public testing::TestWithParam<GroupCase> {};
+
+TEST_P(SafeFileGroupTest, KeepsTheGroupOrRefusesTheSave) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may make a file of a group its owner is not in";
+  TempDir dir;
+  ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
+  WriteFileBytes(dir / "a.png", kOld);
+  ASSERT_EQ(chown((dir / "a.png").c_str(), kUser, GetParam().fileGroup), 0);
+  ASSERT_EQ(chmod((dir / "a.png").c_str(), 0664), 0);
+
+  // Become that user for this test's process, then root again.
+  std::vector<gid_t> rootGroups(static_cast<std::size_t>(getgroups(0, nullptr)));
+  ASSERT_GE(getgroups(static_cast<int>(rootGroups.size()), rootGroups.data()), 0);
+  ASSERT_EQ(setgroups(GetParam().userGroups.size(), GetParam().userGroups.data()), 0);
+  ASSERT_EQ(setegid(kOwnGroup), 0);
+  ASSERT_EQ(seteuid(kUser), 0);
+  const SaveResult result = SaveWithReason(dir / "a.png");
+  ASSERT_EQ(seteuid(0), 0);
+  ASSERT_EQ(setegid(0), 0);
+  ASSERT_EQ(setgroups(rootGroups.size(), rootGroups.data()), 0);
+
+  struct stat info {};
+  ASSERT_EQ(stat((dir / "a.png").c_str(), &info), 0);
+  EXPECT_EQ(info.st_gid, GetParam().fileGroup);
+  EXPECT_EQ(info.st_uid, kUser);
+  if (GetParam().saved) {
+    EXPECT_EQ(result.status, Ok);
+    EXPECT_EQ(ReadFileBytes(dir / "a.png"), kNew);
+  } else {
+    EXPECT_EQ(result.status, AccessDenied);
+    EXPECT_EQ(result.reason, "Operation not permitted");
+    EXPECT_EQ(ReadFileBytes(dir / "a.png"), kOld);
+  }
+  EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"a.png"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, SafeFileGroupTest,
+                         testing::Values(GroupCase{"TheUsersOwnGroup", kOwnGroup, {}, true},
+                                         GroupCase{"AGroupTheUserIsIn", kOtherGroup, {kOtherGroup}, true},
+                                         GroupCase{"AGroupTheUserIsNotIn", kOtherGroup, {}, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SafeFileTest, ASymbolicLinkKeepsPointingAtItsReplacedTarget) {
   TempDir dir;
@@ -567,6 +627,8 @@ INSTANTIATE_TEST_SUITE_P(
         AttributeCase{"UserAttributes",
                       "setfattr -n user.comment -v 'a trimmed photo' \"$f\" && setfattr -n user.rating -v 5 \"$f\""},
         AttributeCase{"SecurityLabel", "setfattr -n security.vorlane-test -v label \"$f\""},
+        // Only root may read and set these.
+        AttributeCase{"TrustedAttribute", "setfattr -n trusted.vorlane-test -v kept \"$f\""},
         // A file without an ACL in a folder with a default ACL: the new file
         // must not keep the ACL it inherits from the folder.
         AttributeCase{"NoAclInAFolderWithADefaultAcl", "setfacl -d -m u:12345:rwx \"$d\""}),
