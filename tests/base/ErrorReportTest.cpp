@@ -39,16 +39,20 @@ SYSTEMTIME ReadClock() { return SYSTEMTIME{2013, 5, 2, 7, 9, 3, 12, 45}; }
 const HWND kOwner = reinterpret_cast<HWND>(0x1234);
 
 // Reports go to a log beside a stand-in executable in a fresh folder; the
-// per-user state folder is in it too.
+// per-user state folder is in another.
 class ErrorReportTest : public testing::Test {
  protected:
   std::filesystem::path LogPath() const { return dir_ / "Error.log"; }
-  std::filesystem::path StateLogPath() const { return dir_ / "state" / "vorlane" / "Error.log"; }
+  std::filesystem::path StateLogPath() const { return StateHome() / "vorlane" / "Error.log"; }
+  // Apart from the executable's folder, so that each may be made
+  // untrusted alone.
+  std::filesystem::path StateHome() const { return stateDir_ / "state"; }
 
   TempDir dir_;
+  TempDir stateDir_;
   test_support::ScopedLocalTime clock_{&ReadClock};
   test_support::ScopedModuleFileName executable_{test_support::Wide(dir_ / "vorlane")};
-  test_support::ScopedEnvironment state_{"XDG_STATE_HOME", (dir_ / "state").string()};
+  test_support::ScopedEnvironment state_{"XDG_STATE_HOME", StateHome().string()};
   test_support::ScopedEnvironment home_{"HOME", (dir_ / "home").string()};
   RecordingMessageBoxes boxes_;
 };
@@ -233,9 +237,10 @@ enum class Lands { Beside, InStateFolder, Nowhere };
 
 struct LogPlace {
   const char* name;
-  std::function<void(const std::filesystem::path& dir)> prepare;
+  std::function<void(const std::filesystem::path& dir)> prepare;  // the executable's folder
   Lands lands;
   bool needsRoot = false;  // makes another user's file, or a device
+  std::function<void(const std::filesystem::path& stateHome)> prepareState = nullptr;
 };
 void PrintTo(const LogPlace& place, std::ostream* out) { *out << place.name; }
 
@@ -293,6 +298,7 @@ class ErrorLogPlaceTest : public ErrorReportTest, public testing::WithParamInter
 TEST_P(ErrorLogPlaceTest, TheRecordGoesToTheFirstLogThatTakesItWhole) {
   if (GetParam().needsRoot && geteuid() != 0) GTEST_SKIP() << "only root may make another user's file or a device";
   GetParam().prepare(dir_.Path());
+  if (GetParam().prepareState) GetParam().prepareState(StateHome());
   const SysError_cl error = Sys(u"List_tl", u"");
   error.Report(kOwner);
   if (std::filesystem::exists(dir_ / kVictim)) {
@@ -326,18 +332,12 @@ INSTANTIATE_TEST_SUITE_P(
                              Lands::InStateFolder},
                     LogPlace{"DiskFullBeside", [](const std::filesystem::path& d) { LinkToDiskFull(d / "Error.log"); },
                              Lands::InStateFolder},
-                    LogPlace{"BothAreFolders",
-                             [](const std::filesystem::path& d) {
-                               MakeFolder(d / "Error.log");
-                               MakeFolder(d / "state" / "vorlane" / "Error.log");
-                             },
-                             Lands::Nowhere},
-                    LogPlace{"DiskFullInBoth",
-                             [](const std::filesystem::path& d) {
-                               LinkToDiskFull(d / "Error.log");
-                               LinkToDiskFull(d / "state" / "vorlane" / "Error.log");
-                             },
-                             Lands::Nowhere},
+                    LogPlace{"BothAreFolders", [](const std::filesystem::path& d) { MakeFolder(d / "Error.log"); },
+                             Lands::Nowhere, false,
+                             [](const std::filesystem::path& s) { MakeFolder(s / "vorlane" / "Error.log"); }},
+                    LogPlace{"DiskFullInBoth", [](const std::filesystem::path& d) { LinkToDiskFull(d / "Error.log"); },
+                             Lands::Nowhere, false,
+                             [](const std::filesystem::path& s) { LinkToDiskFull(s / "vorlane" / "Error.log"); }},
                     LogPlace{"LinkToAnotherFileBeside", PlantLinkToVictim, Lands::InStateFolder},
                     LogPlace{"DanglingLinkBeside", PlantDanglingLink, Lands::InStateFolder},
                     LogPlace{"HardLinkToAnotherFileBeside", PlantHardLinkToVictim, Lands::InStateFolder},
@@ -357,20 +357,44 @@ INSTANTIATE_TEST_SUITE_P(
                                ASSERT_EQ(chmod((d / "Error.log").c_str(), 0644), 0);
                              },
                              Lands::Beside},
-                    LogPlace{"PipeInBoth",
-                             [](const std::filesystem::path& d) {
-                               MakePipe(d);
-                               MakeFolder(d / "state" / "vorlane");
-                               MakePipe(d / "state" / "vorlane");
-                             },
-                             Lands::Nowhere},
-                    LogPlace{"StateFolderIsAFile",
-                             [](const std::filesystem::path& d) {
-                               MakeFolder(d / "Error.log");
-                               test_support::WriteFileText(d / "state", "not a folder");
-                             },
-                             Lands::Nowhere}),
+                    LogPlace{"PipeInBoth", MakePipe, Lands::Nowhere, false,
+                             [](const std::filesystem::path& s) {
+                               MakeFolder(s / "vorlane");
+                               MakePipe(s / "vorlane");
+                             }},
+                    LogPlace{"StateFolderIsAFile", [](const std::filesystem::path& d) { MakeFolder(d / "Error.log"); },
+                             Lands::Nowhere, false,
+                             [](const std::filesystem::path& s) { test_support::WriteFileText(s, "not a folder"); }},
+                    LogPlace{"StateFolderWritableByAll",
+                             [](const std::filesystem::path& d) { MakeFolder(d / "Error.log"); }, Lands::Nowhere, false,
+                             [](const std::filesystem::path& s) {
+                               MakeFolder(s / "vorlane");
+                               SetFolderMode(s / "vorlane", 0777);
+                             }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The way to the log's folder counts too: a link that someone else could
+// have put there (in a folder others may write) is not followed, one in
+// the user's own folder is.
+TEST_F(ErrorReportTest, APathThroughAFolderOthersMayWriteIsNotFollowed) {
+  const std::filesystem::path elsewhere = dir_ / "elsewhere";
+  std::filesystem::create_directory(elsewhere);
+  std::filesystem::create_directories(dir_ / "shared");
+  SetFolderMode(dir_ / "shared", 0777);
+  std::filesystem::create_directory_symlink(elsewhere, dir_ / "shared" / "copy");
+  std::filesystem::create_directory(dir_ / "mine");
+  std::filesystem::create_directory_symlink(elsewhere, dir_ / "mine" / "copy");
+  const SysError_cl error = Sys(u"List_tl", u"");
+  {
+    const test_support::ScopedModuleFileName throughShared(test_support::Wide(dir_ / "shared" / "copy" / "vorlane"));
+    EXPECT_EQ(Base_ns::AppendErrorLogRecord(error.Describe()).View(), test_support::Wide(StateLogPath()));
+    EXPECT_FALSE(std::filesystem::exists(elsewhere / "Error.log"));
+  }
+  const test_support::ScopedModuleFileName throughMine(test_support::Wide(dir_ / "mine" / "copy" / "vorlane"));
+  EXPECT_EQ(Base_ns::AppendErrorLogRecord(error.Describe()).View(),
+            test_support::Wide(dir_ / "mine" / "copy" / "Error.log"));
+  EXPECT_EQ(test_support::ReadFileBytes(elsewhere / "Error.log"), RecordOf(error));
+}
 
 TEST_F(ErrorReportTest, WithoutAStateFolderTheLogGoesUnderHome) {
   std::filesystem::create_directory(LogPath());

@@ -7,9 +7,11 @@
 
 namespace Base_ns {
 
-// Appends record whole to "Error.log" in folder (a path in bytes), or
-// nothing. The folder must be the running user's or root's, and not
-// writable by anyone else unless it is sticky (as /tmp is). The log must
+// Appends record whole to "Error.log" in folder (an absolute path in
+// bytes), or nothing. The folder, and every folder on the way to it, must
+// be the running user's or root's, and not writable by anyone else unless
+// it is sticky (as /tmp is), so that no one else can have swapped a name on
+// the way for a link or another folder. The log must
 // be a regular file of the running user's with no other name (a link, a
 // pipe, a device, another user's file or a hard link to one is never
 // opened for writing); a missing log is made, readable by its user alone.
