@@ -13,13 +13,17 @@ constexpr char kAccessAcl[] = "system.posix_acl_access";
 
 bool StartsWith(std::string_view text, std::string_view start) { return text.substr(0, start.size()) == start; }
 
-bool IsLabel(std::string_view name) { return StartsWith(name, "user.") || StartsWith(name, "security."); }
+// Attributes that only a privileged process may read and set: security
+// labels, and trusted.* (kept by root for its own tools).
+bool IsPrivileged(std::string_view name) { return StartsWith(name, "security.") || StartsWith(name, "trusted."); }
+
+bool IsLabel(std::string_view name) { return StartsWith(name, "user.") || IsPrivileged(name); }
 
 bool IsUnsupported(int error) { return error == ENOTSUP || error == EOPNOTSUPP; }
 
-// A security label that the process may not read or set is left out.
+// A privileged label that the process may not read or set is left out.
 bool IsWithheldLabel(std::string_view name, int error) {
-  return StartsWith(name, "security.") && (error == EPERM || error == EACCES || IsUnsupported(error));
+  return IsPrivileged(name) && (error == EPERM || error == EACCES || IsUnsupported(error));
 }
 
 // One call of the size-then-fill kind (flistxattr, fgetxattr): asks for the

@@ -1,7 +1,8 @@
 // The extended attributes that a replaced file hands on to the file that
-// replaces it: the user's own (user.*), security labels (security.*) and
-// the access ACL (system.posix_acl_access). Other namespaces belong to the
-// system or to other programs and are not carried over.
+// replaces it: the user's own (user.*), security labels (security.*),
+// those of privileged tools (trusted.*, where the process may read and set
+// them) and the access ACL (system.posix_acl_access). Other namespaces
+// belong to the system and are not carried over.
 #pragma once
 
 #include "gdiplus/GdiplusTypes.h"
@@ -18,17 +19,17 @@ struct ExtendedAttribute {
 };
 
 struct HandedOnAttributes {
-  std::vector<ExtendedAttribute> labels;       // user.* and security.*
+  std::vector<ExtendedAttribute> labels;       // user.*, security.* and trusted.*
   std::optional<std::vector<char>> accessAcl;  // none when the file has no ACL
 };
 
 // Ok and what file hands on; Ok and nothing on a file system without
-// extended attributes. A security label the process may not read is left
-// out.
+// extended attributes. A security.* or trusted.* label the process may not
+// read is left out.
 Status ReadHandedOnAttributes(int file, HandedOnAttributes& out);
 
-// Sets the labels on file. A security label that the process may not set
-// is left out; every other failure fails.
+// Sets the labels on file. A security.* or trusted.* label that the
+// process may not set is left out; every other failure fails.
 Status WriteLabels(int file, const HandedOnAttributes& attributes);
 
 // Gives file the access ACL, or takes away one it inherited from its

@@ -67,12 +67,16 @@ int ResolveLinks(const std::string& path, std::string& target) {
 }  // namespace
 
 FileIdentity FileIdentity::Of(const struct stat& info) {
-  return FileIdentity{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+  return FileIdentity{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
 }
 
+namespace {
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+}  // namespace
+
 bool operator==(const FileIdentity& a, const FileIdentity& b) {
-  return a.device == b.device && a.inode == b.inode && a.size == b.size && a.modified.tv_sec == b.modified.tv_sec &&
-         a.modified.tv_nsec == b.modified.tv_nsec;
+  return a.device == b.device && a.inode == b.inode && a.size == b.size && SameTime(a.modified, b.modified) &&
+         SameTime(a.changed, b.changed);
 }
 
 Status LocateFile(const std::string& path, FileOrigin& origin, int* error) {

@@ -15,13 +15,17 @@ namespace Gdiplus::engine {
 using posix::FileDescriptor;
 
 // One version of one file. Another file put at the same name has another
-// device or inode; a file rewritten in place has another size or
-// modification time.
+// device or inode; a file rewritten in place has another size,
+// modification time or change time. The change time is set by the system
+// on every write and no user can set it back, so a rewrite that keeps the
+// size and puts the modification time back still shows. Times compare to
+// the nanosecond.
 struct FileIdentity {
   dev_t device = 0;
   ino_t inode = 0;
   off_t size = 0;
   timespec modified{};
+  timespec changed{};
 
   static FileIdentity Of(const struct stat& info);
   friend bool operator==(const FileIdentity& a, const FileIdentity& b);

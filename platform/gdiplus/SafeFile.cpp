@@ -1,6 +1,7 @@
 // The safe in-place save: a complete, flushed new file renamed over the
 // target, and only while the target is still the file that was read.
 #include "gdiplus/SafeFile.h"
+#include "gdiplus/EndSignalHold.h"
 #include "gdiplus/ExtendedAttributes.h"
 #include "posix/WholeIo.h"
 
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 namespace Gdiplus {
@@ -128,6 +130,8 @@ constexpr int kNameAttempts = 100;
 // is complete (O_TMPFILE), so that a save that is killed leaves nothing
 // behind; a file system that refuses unnamed files gets a hidden named
 // file instead, removed again unless it was renamed over the target.
+// While the file has a name, SIGTERM, SIGINT and SIGHUP wait until it is
+// renamed or removed (only SIGKILL can leave it behind).
 class TemporaryFile {
  public:
   explicit TemporaryFile(int folder) : folder_(folder) {}
@@ -146,6 +150,7 @@ class TemporaryFile {
     }
     // A kernel without O_TMPFILE takes it for a request to open the folder.
     if (error != EOPNOTSUPP && error != EISDIR) return Failed(error);
+    hold_.emplace();
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
       std::string name = NewTemporaryName();
       file_ = FileDescriptor(openat(folder_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
@@ -169,12 +174,14 @@ class TemporaryFile {
     if (const int error = file_.Close(); error != 0) return Failed(error);
     if (renameat(folder_, name_.c_str(), folder_, target.c_str()) != 0) return Failed(errno);
     renamed_ = true;
+    hold_.reset();  // a signal held back meanwhile comes now
     return kSaved;
   }
 
  private:
   SaveResult Link() {
     const std::string self = "/proc/self/fd/" + std::to_string(file_.Get());
+    hold_.emplace();
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
       std::string name = NewTemporaryName();
       int result = linkat(AT_FDCWD, self.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW);
@@ -193,6 +200,7 @@ class TemporaryFile {
   FileDescriptor file_;
   std::string name_;  // empty while the file has no name
   bool renamed_ = false;
+  std::optional<engine::EndSignalHold> hold_;  // ends after the destructor has removed the file
 };
 
 SaveResult WriteAll(int descriptor, std::span<const BYTE> bytes) {
@@ -202,18 +210,33 @@ SaveResult WriteAll(int descriptor, std::span<const BYTE> bytes) {
   return injected != 0 ? Failed(injected) : kSaved;
 }
 
+// Gives the new file the old one's owner and group. An owner we may not
+// give (we are not root) is left as it is: the file becomes the user's,
+// who may write it. The group is kept where we may give it (a group we are
+// in); where we may not, the save fails rather than hand the file to
+// another group, which would take it from the old group's members.
+SaveResult TakeOverOwner(int descriptor, const Target& target) {
+  if (fchown(descriptor, target.owner, target.group) == 0) return kSaved;
+  if (errno != EPERM) return Failed(errno);
+  if (fchown(descriptor, static_cast<uid_t>(-1), target.group) == 0) return kSaved;
+  if (errno != EPERM) return Failed(errno);
+  struct stat made {};
+  if (fstat(descriptor, &made) != 0) return Failed(errno);
+  return made.st_gid == target.group ? kSaved : Failed(EPERM);
+}
+
 // Owner and group first (changing them clears set-id bits and file
 // capabilities), then the labels, the permission bits and the ACL, whose
-// setting sets the permission bits it implies. An owner we may not give is
-// left as it is. A new file keeps what it was created with.
-// The attribute calls answer a status alone, which names no reason.
+// setting sets the permission bits it implies. A new file keeps what it
+// was created with. The attribute calls answer a status alone, which
+// names no reason.
 SaveResult TakeOverAttributes(int descriptor, const Target& target) {
   if (!target.file.IsOpen()) return kSaved;
   engine::HandedOnAttributes attributes;
   if (const Status status = engine::ReadHandedOnAttributes(target.file.Get(), attributes); status != Ok) {
     return SaveResult{status, {}};
   }
-  if (fchown(descriptor, target.owner, target.group) != 0 && errno != EPERM) return Failed(errno);
+  if (SaveResult owned = TakeOverOwner(descriptor, target); owned.status != Ok) return owned;
   if (const Status status = engine::WriteLabels(descriptor, attributes); status != Ok) return SaveResult{status, {}};
   if (fchmod(descriptor, target.mode) != 0) return Failed(errno);
   return SaveResult{engine::WriteAccessAcl(descriptor, attributes), {}};
@@ -283,6 +306,13 @@ SaveResult ReplaceReadFile(FileOrigin& origin, std::span<const BYTE> bytes) {
 
   target.file.Close();  // ends the lock: the next save of this file may look now
   FlushFolder(origin.folder.Get());
+  // The rename itself gives the new file a new change time: its identity is
+  // taken after it, from the name, as long as that still is the file written.
+  struct stat renamed {};
+  if (fstatat(origin.folder.Get(), origin.name.c_str(), &renamed, AT_SYMLINK_NOFOLLOW) == 0 &&
+      renamed.st_dev == written.st_dev && renamed.st_ino == written.st_ino) {
+    written = renamed;
+  }
   origin.identity = FileIdentity::Of(written);
   return kSaved;
 }

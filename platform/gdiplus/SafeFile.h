@@ -23,7 +23,7 @@ struct SaveResult {
 
 // Replaces the file that was read from origin, but only while origin's
 // path still leads, through the same folder, to that same unchanged file
-// (same device, inode, size and modification time); otherwise nothing is
+// (same device, inode, size, modification and change time); otherwise nothing is
 // written and the status is Win32Error. The new content goes into an
 // unnamed file in that folder, is flushed to disk, takes over the old
 // file's owner and group (where permitted), permission bits, ACL and

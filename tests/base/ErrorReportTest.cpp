@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -36,16 +39,20 @@ SYSTEMTIME ReadClock() { return SYSTEMTIME{2013, 5, 2, 7, 9, 3, 12, 45}; }
 const HWND kOwner = reinterpret_cast<HWND>(0x1234);
 
 // Reports go to a log beside a stand-in executable in a fresh folder; the
-// per-user state folder is in it too.
+// per-user state folder is in another.
 class ErrorReportTest : public testing::Test {
  protected:
   std::filesystem::path LogPath() const { return dir_ / "Error.log"; }
-  std::filesystem::path StateLogPath() const { return dir_ / "state" / "vorlane" / "Error.log"; }
+  std::filesystem::path StateLogPath() const { return StateHome() / "vorlane" / "Error.log"; }
+  // Apart from the executable's folder, so that each may be made
+  // untrusted alone.
+  std::filesystem::path StateHome() const { return stateDir_ / "state"; }
 
   TempDir dir_;
+  TempDir stateDir_;
   test_support::ScopedLocalTime clock_{&ReadClock};
   test_support::ScopedModuleFileName executable_{test_support::Wide(dir_ / "vorlane")};
-  test_support::ScopedEnvironment state_{"XDG_STATE_HOME", (dir_ / "state").string()};
+  test_support::ScopedEnvironment state_{"XDG_STATE_HOME", StateHome().string()};
   test_support::ScopedEnvironment home_{"HOME", (dir_ / "home").string()};
   RecordingMessageBoxes boxes_;
 };
@@ -118,6 +125,9 @@ TEST_F(ErrorReportTest, TwoSystemReportsAppendTwoMarkedRecords) {
     expected.insert(expected.end(), part.begin(), part.end());
   }
   EXPECT_EQ(test_support::ReadFileBytes(LogPath()), expected);
+  EXPECT_EQ(std::filesystem::status(LogPath()).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+      << "a new log is its user's alone";
 
   ASSERT_EQ(boxes_.Boxes().size(), 2u);
   for (const auto& box : boxes_.Boxes()) {
@@ -227,9 +237,12 @@ enum class Lands { Beside, InStateFolder, Nowhere };
 
 struct LogPlace {
   const char* name;
-  std::function<void(const std::filesystem::path& dir)> prepare;
+  std::function<void(const std::filesystem::path& dir)> prepare;  // the executable's folder
   Lands lands;
+  bool needsRoot = false;  // makes another user's file, or a device
+  std::function<void(const std::filesystem::path& stateHome)> prepareState = nullptr;
 };
+void PrintTo(const LogPlace& place, std::ostream* out) { *out << place.name; }
 
 void MakeFolder(const std::filesystem::path& path) { std::filesystem::create_directories(path); }
 void LinkToDiskFull(const std::filesystem::path& path) {
@@ -237,12 +250,62 @@ void LinkToDiskFull(const std::filesystem::path& path) {
   std::filesystem::create_symlink("/dev/full", path);
 }
 
+// Files that a planted link, or a log that is another file's second name,
+// would send the record to.
+constexpr char kVictim[] = "victim";
+constexpr char kVictimText[] = "only root may write this";
+constexpr char kDanglingTarget[] = "made-through-a-link";
+
+void WriteVictim(const std::filesystem::path& dir) {
+  test_support::WriteFileText(dir / kVictim, kVictimText);
+  std::filesystem::permissions(dir / kVictim, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+void PlantLinkToVictim(const std::filesystem::path& dir) {
+  WriteVictim(dir);
+  std::filesystem::create_symlink(dir / kVictim, dir / "Error.log");
+}
+
+void PlantDanglingLink(const std::filesystem::path& dir) {
+  std::filesystem::create_symlink(dir / kDanglingTarget, dir / "Error.log");
+}
+
+void PlantHardLinkToVictim(const std::filesystem::path& dir) {
+  WriteVictim(dir);
+  std::filesystem::create_hard_link(dir / kVictim, dir / "Error.log");
+}
+
+void MakePipe(const std::filesystem::path& dir) { ASSERT_EQ(mkfifo((dir / "Error.log").c_str(), 0600), 0); }
+
+void MakeDevice(const std::filesystem::path& dir) {
+  ASSERT_EQ(mknod((dir / "Error.log").c_str(), S_IFCHR | 0600, makedev(1, 3)), 0);  // /dev/null's numbers
+}
+
+// Another user's log, or the executable's folder in another user's hands.
+constexpr uid_t kOtherUser = 12345;
+void GiveLogToAnotherUser(const std::filesystem::path& dir) {
+  test_support::WriteFileText(dir / "Error.log", "");
+  ASSERT_EQ(chown((dir / "Error.log").c_str(), kOtherUser, kOtherUser), 0);
+}
+void GiveFolderToAnotherUser(const std::filesystem::path& dir) {
+  ASSERT_EQ(chown(dir.c_str(), kOtherUser, kOtherUser), 0);
+}
+
+void SetFolderMode(const std::filesystem::path& dir, mode_t mode) { ASSERT_EQ(chmod(dir.c_str(), mode), 0); }
+
 class ErrorLogPlaceTest : public ErrorReportTest, public testing::WithParamInterface<LogPlace> {};
 
 TEST_P(ErrorLogPlaceTest, TheRecordGoesToTheFirstLogThatTakesItWhole) {
+  if (GetParam().needsRoot && geteuid() != 0) GTEST_SKIP() << "only root may make another user's file or a device";
   GetParam().prepare(dir_.Path());
+  if (GetParam().prepareState) GetParam().prepareState(StateHome());
   const SysError_cl error = Sys(u"List_tl", u"");
   error.Report(kOwner);
+  if (std::filesystem::exists(dir_ / kVictim)) {
+    EXPECT_EQ(test_support::ReadFileBytes(dir_ / kVictim),
+              std::vector<unsigned char>(kVictimText, kVictimText + sizeof kVictimText - 1));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ / kDanglingTarget));
 
   ASSERT_EQ(boxes_.Boxes().size(), 1u);
   EXPECT_EQ(boxes_.Boxes()[0].caption, u"系统错误");
@@ -269,25 +332,69 @@ INSTANTIATE_TEST_SUITE_P(
                              Lands::InStateFolder},
                     LogPlace{"DiskFullBeside", [](const std::filesystem::path& d) { LinkToDiskFull(d / "Error.log"); },
                              Lands::InStateFolder},
-                    LogPlace{"BothAreFolders",
+                    LogPlace{"BothAreFolders", [](const std::filesystem::path& d) { MakeFolder(d / "Error.log"); },
+                             Lands::Nowhere, false,
+                             [](const std::filesystem::path& s) { MakeFolder(s / "vorlane" / "Error.log"); }},
+                    LogPlace{"DiskFullInBoth", [](const std::filesystem::path& d) { LinkToDiskFull(d / "Error.log"); },
+                             Lands::Nowhere, false,
+                             [](const std::filesystem::path& s) { LinkToDiskFull(s / "vorlane" / "Error.log"); }},
+                    LogPlace{"LinkToAnotherFileBeside", PlantLinkToVictim, Lands::InStateFolder},
+                    LogPlace{"DanglingLinkBeside", PlantDanglingLink, Lands::InStateFolder},
+                    LogPlace{"HardLinkToAnotherFileBeside", PlantHardLinkToVictim, Lands::InStateFolder},
+                    LogPlace{"PipeBeside", MakePipe, Lands::InStateFolder},
+                    LogPlace{"DeviceBeside", MakeDevice, Lands::InStateFolder, true},
+                    LogPlace{"AnotherUsersLogBeside", GiveLogToAnotherUser, Lands::InStateFolder, true},
+                    LogPlace{"FolderOfAnotherUser", GiveFolderToAnotherUser, Lands::InStateFolder, true},
+                    LogPlace{"FolderWritableByAll", [](const std::filesystem::path& d) { SetFolderMode(d, 0777); },
+                             Lands::InStateFolder},
+                    LogPlace{"FolderWritableByItsGroup", [](const std::filesystem::path& d) { SetFolderMode(d, 0770); },
+                             Lands::InStateFolder},
+                    LogPlace{"StickyFolderWritableByAll",
+                             [](const std::filesystem::path& d) { SetFolderMode(d, 01777); }, Lands::Beside},
+                    LogPlace{"OwnLogReadableByAll",
                              [](const std::filesystem::path& d) {
-                               MakeFolder(d / "Error.log");
-                               MakeFolder(d / "state" / "vorlane" / "Error.log");
+                               test_support::WriteFileText(d / "Error.log", "");
+                               ASSERT_EQ(chmod((d / "Error.log").c_str(), 0644), 0);
                              },
-                             Lands::Nowhere},
-                    LogPlace{"DiskFullInBoth",
-                             [](const std::filesystem::path& d) {
-                               LinkToDiskFull(d / "Error.log");
-                               LinkToDiskFull(d / "state" / "vorlane" / "Error.log");
-                             },
-                             Lands::Nowhere},
-                    LogPlace{"StateFolderIsAFile",
-                             [](const std::filesystem::path& d) {
-                               MakeFolder(d / "Error.log");
-                               test_support::WriteFileText(d / "state", "not a folder");
-                             },
-                             Lands::Nowhere}),
+                             Lands::Beside},
+                    LogPlace{"PipeInBoth", MakePipe, Lands::Nowhere, false,
+                             [](const std::filesystem::path& s) {
+                               MakeFolder(s / "vorlane");
+                               MakePipe(s / "vorlane");
+                             }},
+                    LogPlace{"StateFolderIsAFile", [](const std::filesystem::path& d) { MakeFolder(d / "Error.log"); },
+                             Lands::Nowhere, false,
+                             [](const std::filesystem::path& s) { test_support::WriteFileText(s, "not a folder"); }},
+                    LogPlace{"StateFolderWritableByAll",
+                             [](const std::filesystem::path& d) { MakeFolder(d / "Error.log"); }, Lands::Nowhere, false,
+                             [](const std::filesystem::path& s) {
+                               MakeFolder(s / "vorlane");
+                               SetFolderMode(s / "vorlane", 0777);
+                             }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The way to the log's folder counts too: a link that someone else could
+// have put there (in a folder others may write) is not followed, one in
+// the user's own folder is.
+TEST_F(ErrorReportTest, APathThroughAFolderOthersMayWriteIsNotFollowed) {
+  const std::filesystem::path elsewhere = dir_ / "elsewhere";
+  std::filesystem::create_directory(elsewhere);
+  std::filesystem::create_directories(dir_ / "shared");
+  SetFolderMode(dir_ / "shared", 0777);
+  std::filesystem::create_directory_symlink(elsewhere, dir_ / "shared" / "copy");
+  std::filesystem::create_directory(dir_ / "mine");
+  std::filesystem::create_directory_symlink(elsewhere, dir_ / "mine" / "copy");
+  const SysError_cl error = Sys(u"List_tl", u"");
+  {
+    const test_support::ScopedModuleFileName throughShared(test_support::Wide(dir_ / "shared" / "copy" / "vorlane"));
+    EXPECT_EQ(Base_ns::AppendErrorLogRecord(error.Describe()).View(), test_support::Wide(StateLogPath()));
+    EXPECT_FALSE(std::filesystem::exists(elsewhere / "Error.log"));
+  }
+  const test_support::ScopedModuleFileName throughMine(test_support::Wide(dir_ / "mine" / "copy" / "vorlane"));
+  EXPECT_EQ(Base_ns::AppendErrorLogRecord(error.Describe()).View(),
+            test_support::Wide(dir_ / "mine" / "copy" / "Error.log"));
+  EXPECT_EQ(test_support::ReadFileBytes(elsewhere / "Error.log"), RecordOf(error));
+}
 
 TEST_F(ErrorReportTest, WithoutAStateFolderTheLogGoesUnderHome) {
   std::filesystem::create_directory(LogPath());
@@ -334,7 +441,11 @@ TEST_F(ErrorReportTest, ALogHeldForLongGoesToTheNextPlace) {
   {
     HeldLog beside = HoldLog(LogPath());
     ASSERT_TRUE(beside);
+    const auto start = std::chrono::steady_clock::now();
     error.Report(kOwner);
+    // About a second is waited: a report must not hang on a log that
+    // another process keeps open.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
     EXPECT_EQ(test_support::ReadFileBytes(StateLogPath()), RecordOf(error));
 
     HeldLog perUser = HoldLog(StateLogPath());
@@ -374,6 +485,29 @@ TEST_F(ErrorReportTest, ALongExecutablePathStillFindsItsFolder) {
   const test_support::ScopedModuleFileName deepExecutable(test_support::Wide(deep / "vorlane"));
   Sys(u"", u"").Report(nullptr);
   EXPECT_TRUE(std::filesystem::exists(deep / "Error.log"));
+}
+
+// An installed program finds the install step's marker from its folder and
+// keeps its log in the state folder alone, even where its own folder could
+// be written (root and /usr/bin).
+TEST_F(ErrorReportTest, AnInstalledProgramLogsInTheStateFolderOnly) {
+  const std::filesystem::path bin = dir_ / "prefix" / "bin";
+  std::filesystem::create_directories(bin);
+  const std::filesystem::path marker = bin / VORLANE_INSTALLED_MARKER;
+  std::filesystem::create_directories(marker.parent_path());
+  test_support::WriteFileText(marker, "installed");
+  const test_support::ScopedModuleFileName installed(test_support::Wide(bin / "vorlane"));
+
+  const SysError_cl error = Sys(u"List_tl", u"");
+  EXPECT_EQ(Base_ns::AppendErrorLogRecord(error.Describe()).View(), test_support::Wide(StateLogPath()));
+  EXPECT_EQ(test_support::ReadFileBytes(StateLogPath()), RecordOf(error));
+  EXPECT_FALSE(std::filesystem::exists(bin / "Error.log"));
+
+  // Without a state folder the record goes nowhere rather than beside it.
+  const test_support::ScopedEnvironment noHome("HOME", std::nullopt);
+  const test_support::ScopedEnvironment noState("XDG_STATE_HOME", std::nullopt);
+  EXPECT_TRUE(Base_ns::AppendErrorLogRecord(error.Describe()).IsEmpty());
+  EXPECT_FALSE(std::filesystem::exists(bin / "Error.log"));
 }
 
 }  // namespace

@@ -160,5 +160,26 @@ INSTANTIATE_TEST_SUITE_P(Jobs, SecondSignalTest,
                            return std::string("Jobs") + info.param.jobs;
                          });
 
+// The batch process killed alone, as a process manager may kill it: its
+// workers end with it rather than trim on, and every file stays whole.
+TEST_F(InterruptTest, WorkersEndWhenTheBatchProcessIsKilledAlone) {
+  WriteBatch();
+  const std::string laterFile = "4.bmp";
+  WriteImage(laterFile, 2500, 2500);
+  const std::vector<unsigned char> laterBytes = BytesOf(laterFile);
+  test_support::OpenWatch laterOpens(File(laterFile));
+  RunningCommand command(Program(), BatchArguments({"-v", "-j", "3"}), Files());
+
+  ASSERT_TRUE(laterOpens.WaitForOpen(kLimit));
+  command.SignalCommand(SIGKILL);
+  // The outputs end once every worker has ended too.
+  const EndedCommand ended = command.Finish(kLimit);
+
+  ASSERT_TRUE(WIFSIGNALED(ended.waitStatus) && WTERMSIG(ended.waitStatus) == SIGKILL);
+  EXPECT_EQ(BytesOf(laterFile), laterBytes) << "a worker went on trimming after the batch process was gone";
+  TrimmedFiles(laterFile);
+  EXPECT_EQ(FolderListing().size(), names_.size());
+}
+
 }  // namespace
 }  // namespace cli_test

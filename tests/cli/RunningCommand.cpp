@@ -125,6 +125,8 @@ bool RunningCommand::WaitForFirstLine(std::chrono::milliseconds limit) {
 
 void RunningCommand::SignalGroup(int signal) const { ::kill(-pid_, signal); }
 
+void RunningCommand::SignalCommand(int signal) const { ::kill(pid_, signal); }
+
 EndedCommand RunningCommand::Finish(std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (ReadSome(deadline)) {

@@ -35,6 +35,8 @@ class RunningCommand {
 
   // Sends the signal to every process of the group.
   void SignalGroup(int signal) const;
+  // Sends the signal to the command alone, not to what it forked.
+  void SignalCommand(int signal) const;
 
   // Reads both outputs to their end, which comes once every process that
   // holds them (the command and any process it forked) has ended, and

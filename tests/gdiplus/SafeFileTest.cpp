@@ -1,6 +1,7 @@
 // The safe in-place save: the target gets the new bytes whole or keeps its
 // old ones, keeps its permissions, owner, ACL and extended attributes, and
 // no temporary file stays, not even after a kill.
+#include "gdiplus/FileOrigin.h"
 #include "gdiplus/SafeFile.h"
 #include "support/OpenWatch.h"
 #include "support/ScopedSaveFailure.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -137,6 +139,65 @@ TEST(SafeFileTest, KeepsOwnerAndGroupWherePermitted) {
   EXPECT_EQ(info.st_uid, 1234u);
   EXPECT_EQ(info.st_gid, 5678u);
 }
+
+// A user saving their own file whose group they are not in: the new file
+// cannot be given that group, and taking the user's group instead would
+// take the file from the group's members (or hand an ACL's group rights to
+// another group), so the save is refused and the file kept. A user in the
+// group keeps it.
+struct GroupCase {
+  const char* name;
+  gid_t fileGroup;
+  std::vector<gid_t> userGroups;  // besides the user's own
+  bool saved;
+};
+void PrintTo(const GroupCase& value, std::ostream* out) { *out << value.name; }
+
+constexpr uid_t kUser = 12345;
+constexpr gid_t kOwnGroup = 12345;
+constexpr gid_t kOtherGroup = 23456;
+
+class SafeFileGroupTest : public testing::TestWithParam<GroupCase> {};
+
+TEST_P(SafeFileGroupTest, KeepsTheGroupOrRefusesTheSave) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may make a file of a group its owner is not in";
+  TempDir dir;
+  ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
+  WriteFileBytes(dir / "a.png", kOld);
+  ASSERT_EQ(chown((dir / "a.png").c_str(), kUser, GetParam().fileGroup), 0);
+  ASSERT_EQ(chmod((dir / "a.png").c_str(), 0664), 0);
+
+  // Become that user for this test's process, then root again.
+  std::vector<gid_t> rootGroups(static_cast<std::size_t>(getgroups(0, nullptr)));
+  ASSERT_GE(getgroups(static_cast<int>(rootGroups.size()), rootGroups.data()), 0);
+  ASSERT_EQ(setgroups(GetParam().userGroups.size(), GetParam().userGroups.data()), 0);
+  ASSERT_EQ(setegid(kOwnGroup), 0);
+  ASSERT_EQ(seteuid(kUser), 0);
+  const SaveResult result = SaveWithReason(dir / "a.png");
+  ASSERT_EQ(seteuid(0), 0);
+  ASSERT_EQ(setegid(0), 0);
+  ASSERT_EQ(setgroups(rootGroups.size(), rootGroups.data()), 0);
+
+  struct stat info {};
+  ASSERT_EQ(stat((dir / "a.png").c_str(), &info), 0);
+  EXPECT_EQ(info.st_gid, GetParam().fileGroup);
+  EXPECT_EQ(info.st_uid, kUser);
+  if (GetParam().saved) {
+    EXPECT_EQ(result.status, Ok);
+    EXPECT_EQ(ReadFileBytes(dir / "a.png"), kNew);
+  } else {
+    EXPECT_EQ(result.status, AccessDenied);
+    EXPECT_EQ(result.reason, "Operation not permitted");
+    EXPECT_EQ(ReadFileBytes(dir / "a.png"), kOld);
+  }
+  EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"a.png"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, SafeFileGroupTest,
+                         testing::Values(GroupCase{"TheUsersOwnGroup", kOwnGroup, {}, true},
+                                         GroupCase{"AGroupTheUserIsIn", kOtherGroup, {kOtherGroup}, true},
+                                         GroupCase{"AGroupTheUserIsNotIn", kOtherGroup, {}, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SafeFileTest, ASymbolicLinkKeepsPointingAtItsReplacedTarget) {
   TempDir dir;
@@ -334,6 +395,156 @@ INSTANTIATE_TEST_SUITE_P(Steps, SafeFileKillTest,
                                          SaveStep::Rename),
                          [](const auto& info) { return StepName(info.param); });
 
+// The save replaces only the version of the file that was read: a read
+// whose identity differs from the file now in one field alone is refused.
+// The identity is taken from the real file, with that one field changed.
+struct IdentityField {
+  const char* name;
+  void (*change)(struct stat& info);  // nullptr: the file as it is
+};
+void PrintTo(const IdentityField& field, std::ostream* out) { *out << field.name; }
+
+long OtherNanoseconds(long nanoseconds) { return nanoseconds == 0 ? 1 : nanoseconds - 1; }
+
+class SafeFileIdentityTest : public testing::TestWithParam<IdentityField> {};
+
+TEST_P(SafeFileIdentityTest, AFileThatDiffersInOneFieldIsNotReplaced) {
+  TempDir dir;
+  WriteFileBytes(dir / "a.png", kOld);
+  engine::FileOrigin origin;
+  ASSERT_EQ(engine::LocateFile((dir / "a.png").string(), origin), Ok);
+  struct stat info {};
+  ASSERT_EQ(stat((dir / "a.png").c_str(), &info), 0);
+  if (GetParam().change != nullptr) GetParam().change(info);
+  origin.identity = engine::FileIdentity::Of(info);
+
+  const SaveResult result = ReplaceReadFile(origin, kNew);
+  if (GetParam().change == nullptr) {
+    EXPECT_EQ(result.status, Ok);
+    EXPECT_EQ(ReadFileBytes(dir / "a.png"), kNew);
+  } else {
+    EXPECT_EQ(result.status, Win32Error);
+    EXPECT_EQ(result.reason, "file changed since it was read");
+    EXPECT_EQ(ReadFileBytes(dir / "a.png"), kOld);
+  }
+  EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"a.png"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, SafeFileIdentityTest,
+    testing::Values(
+        IdentityField{"Unchanged", nullptr}, IdentityField{"Device", [](struct stat& info) { ++info.st_dev; }},
+        IdentityField{"Inode", [](struct stat& info) { ++info.st_ino; }},
+        IdentityField{"Size", [](struct stat& info) { ++info.st_size; }},
+        IdentityField{"ModificationSeconds", [](struct stat& info) { --info.st_mtim.tv_sec; }},
+        IdentityField{"ModificationNanoseconds",
+                      [](struct stat& info) { info.st_mtim.tv_nsec = OtherNanoseconds(info.st_mtim.tv_nsec); }},
+        IdentityField{"ChangeSeconds", [](struct stat& info) { --info.st_ctim.tv_sec; }},
+        IdentityField{"ChangeNanoseconds",
+                      [](struct stat& info) { info.st_ctim.tv_nsec = OtherNanoseconds(info.st_ctim.tv_nsec); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Where a file system has no unnamed files, the hidden named file is the
+// one thing a save can leave behind. SIGTERM, SIGINT and SIGHUP at any step
+// wait until it is renamed over the target or removed, and then end the
+// process as they would have: the target holds the old or the new content
+// whole, and nothing else is there.
+struct SignalDuringSave {
+  const char* name;
+  SaveStep step;
+  int signal;
+  bool newContent;  // false: the signal came before the hidden file was made
+};
+void PrintTo(const SignalDuringSave& value, std::ostream* out) { *out << value.name; }
+
+class SafeFileSignalTest : public testing::TestWithParam<SignalDuringSave> {};
+
+TEST_P(SafeFileSignalTest, WaitsForTheHiddenFileToGoAndEndsByTheSignal) {
+  TempDir dir;
+  const Bytes original(100000, 0x5A);
+  const Bytes replacement(200000, 0x11);
+  WriteFileBytes(dir / "photo.bmp", original);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const test_support::ScopedSaveFailure noUnnamedFiles(SaveStep::Create, EOPNOTSUPP);
+    const int signal = GetParam().signal;
+    const test_support::ScopedSaveStepHook interrupt(GetParam().step, [signal] { kill(getpid(), signal); });
+    Save(dir / "photo.bmp", replacement);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the signal was lost";
+  EXPECT_EQ(WTERMSIG(status), GetParam().signal);
+  EXPECT_EQ(ReadFileBytes(dir / "photo.bmp"), GetParam().newContent ? replacement : original);
+  EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"photo.bmp"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SafeFileSignalTest,
+                         testing::Values(SignalDuringSave{"TermAtCreate", SaveStep::Create, SIGTERM, false},
+                                         SignalDuringSave{"TermAtWrite", SaveStep::Write, SIGTERM, true},
+                                         SignalDuringSave{"TermAtFlush", SaveStep::Flush, SIGTERM, true},
+                                         SignalDuringSave{"TermAtCheck", SaveStep::Check, SIGTERM, true},
+                                         SignalDuringSave{"TermAtRename", SaveStep::Rename, SIGTERM, true},
+                                         SignalDuringSave{"InterruptAtWrite", SaveStep::Write, SIGINT, true},
+                                         SignalDuringSave{"HangUpAtFlush", SaveStep::Flush, SIGHUP, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A save that fails still removes its hidden file before the signal ends
+// the process.
+TEST(SafeFileTest, ASignalDuringAFailingSaveComesAfterTheHiddenFileIsRemoved) {
+  TempDir dir;
+  WriteFileBytes(dir / "photo.bmp", kOld);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const test_support::ScopedSaveFailure noUnnamedFiles(SaveStep::Create, EOPNOTSUPP);
+    const test_support::ScopedSaveFailure diskFull(SaveStep::Flush, EIO);
+    const test_support::ScopedSaveStepHook interrupt(SaveStep::Write, [] { kill(getpid(), SIGTERM); });
+    Save(dir / "photo.bmp");
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  EXPECT_EQ(ReadFileBytes(dir / "photo.bmp"), kOld);
+  EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"photo.bmp"}));
+}
+
+// A program that handles the signal itself (vorlane-trim asks its batch to
+// stop) gets it once the save is done, and its handler is back in place.
+volatile std::sig_atomic_t handledSignal = 0;
+void RecordSignal(int signal) { handledSignal = signal; }
+
+TEST(SafeFileTest, AProgramsOwnHandlerGetsTheSignalOnceTheSaveIsDone) {
+  TempDir dir;
+  WriteFileBytes(dir / "photo.bmp", kOld);
+  struct sigaction own {};
+  own.sa_handler = RecordSignal;
+  sigemptyset(&own.sa_mask);
+  struct sigaction previous {};
+  ASSERT_EQ(sigaction(SIGTERM, &own, &previous), 0);
+  handledSignal = 0;
+  std::sig_atomic_t seenDuringTheSave = -1;
+  {
+    const test_support::ScopedSaveFailure noUnnamedFiles(SaveStep::Create, EOPNOTSUPP);
+    SetSaveStepHookForTesting([&](SaveStep step) {
+      if (step == SaveStep::Write) raise(SIGTERM);
+      if (step == SaveStep::Check) seenDuringTheSave = handledSignal;
+    });
+    EXPECT_EQ(Save(dir / "photo.bmp"), Ok);
+    SetSaveStepHookForTesting({});
+  }
+  const std::sig_atomic_t seenAfter = handledSignal;
+  struct sigaction now {};
+  sigaction(SIGTERM, &previous, &now);
+  EXPECT_EQ(seenDuringTheSave, 0);
+  EXPECT_EQ(seenAfter, SIGTERM);
+  EXPECT_EQ(now.sa_handler, &RecordSignal);
+  EXPECT_EQ(ReadFileBytes(dir / "photo.bmp"), kNew);
+}
+
 // A small tmpfs mounted over a folder for one test: a disk that really
 // fills up. Mounting needs root.
 class SmallFileSystem {
@@ -416,6 +627,8 @@ INSTANTIATE_TEST_SUITE_P(
         AttributeCase{"UserAttributes",
                       "setfattr -n user.comment -v 'a trimmed photo' \"$f\" && setfattr -n user.rating -v 5 \"$f\""},
         AttributeCase{"SecurityLabel", "setfattr -n security.vorlane-test -v label \"$f\""},
+        // Only root may read and set these.
+        AttributeCase{"TrustedAttribute", "setfattr -n trusted.vorlane-test -v kept \"$f\""},
         // A file without an ACL in a folder with a default ACL: the new file
         // must not keep the ACL it inherits from the folder.
         AttributeCase{"NoAclInAFolderWithADefaultAcl", "setfacl -d -m u:12345:rwx \"$d\""}),

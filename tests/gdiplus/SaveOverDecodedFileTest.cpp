@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <tuple>
 
 namespace {
@@ -135,6 +137,21 @@ const Swap kSwaps[] = {
        fs::rename(temp / "photos", temp / "photos-old");
        fs::create_directory(temp / "photos");
        fs::copy_file(temp / "photos-old" / "x.bmp", temp / "photos" / "x.bmp");
+     }},
+    // Another picture of the same size copied over the file with its times
+    // kept (cp --preserve=timestamps): only the change time tells.
+    {"RewrittenAtTheSameSizeWithItsTimesPutBack",
+     [](const fs::path& temp) {
+       const fs::path photo = temp / "photos" / "x.bmp";
+       struct stat before {};
+       ASSERT_EQ(stat(photo.c_str(), &before), 0);
+       std::string bytes = Text(photo);
+       bytes.back() = static_cast<char>(~bytes.back());
+       // A clock tick later, as any real writer is: file times move in ticks.
+       std::this_thread::sleep_for(std::chrono::milliseconds(20));
+       WriteFileText(photo, bytes);
+       const timespec times[2] = {before.st_atim, before.st_mtim};
+       ASSERT_EQ(utimensat(AT_FDCWD, photo.c_str(), times, 0), 0);
      }},
     {"Removed", [](const fs::path& temp) { fs::remove(temp / "photos" / "x.bmp"); }},
 };

@@ -1,21 +1,17 @@
 #include "Base/ErrorLog.h"
 
+#include "Base/ErrorLogFile.h"
 #include "posix/PathText.h"
 #include "win32/Kernel32.h"
-#include "win32/WideStdio.h"
 
-#include <cerrno>
-#include <chrono>
+#include <sys/stat.h>
+
 #include <cstdlib>
-#include <memory>
-#include <thread>
+#include <string>
 #include <vector>
 
 namespace Base_ns {
 namespace {
-
-constexpr auto kLockWait = std::chrono::seconds(1);
-constexpr auto kLockRetry = std::chrono::milliseconds(20);
 
 // The executable's full path, however long it is; empty when it cannot be read.
 String_cl ExecutablePath() {
@@ -27,15 +23,24 @@ String_cl ExecutablePath() {
   }
 }
 
-// The log beside the executable: its folder up to and including the last
-// '/'. Empty when the path names no folder: the log never lands in the
-// current folder by accident.
-String_cl LogBesideExecutable() {
+// The executable's folder up to and including the last '/'. Empty when
+// the path names no folder: the log never lands in the current folder by
+// accident.
+String_cl ExecutableFolder() {
   const String_cl executable = ExecutablePath();
   for (int i = executable.GetLength() - 1; i >= 0; --i) {
-    if (executable.GetAt(i) == u'/') return String_cl(executable.GetString(), i + 1).Append(u"Error.log");
+    if (executable.GetAt(i) == u'/') return String_cl(executable.GetString(), i + 1);
   }
   return {};
+}
+
+// An installed program (cmake --install, the Debian package) finds the
+// marker that the install step puts beside its share folder; a program run
+// from its build tree, or copied alone, does not.
+bool IsInstalled(const String_cl& executableFolder) {
+  const std::string marker = posix::WideToPathBytes(executableFolder.View()) + VORLANE_INSTALLED_MARKER;
+  struct stat info {};
+  return stat(marker.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // An absolute folder from the environment, or empty.
@@ -45,9 +50,9 @@ String_cl AbsoluteFolderFromEnvironment(const char* name) {
   return String_cl(posix::PathBytesToWide(value).c_str());
 }
 
-// The per-user log, its folders made when missing. Empty when there is no
-// absolute state or home folder.
-String_cl LogInStateFolder() {
+// The per-user log's folder, made when missing, with a '/' at its end.
+// Empty when there is no absolute state or home folder.
+String_cl StateFolder() {
   String_cl state = AbsoluteFolderFromEnvironment("XDG_STATE_HOME");
   if (state.IsEmpty()) {
     const String_cl home = AbsoluteFolderFromEnvironment("HOME");
@@ -61,23 +66,7 @@ String_cl LogInStateFolder() {
   String_cl folder = state;
   folder.Append(u"/vorlane");
   CreateDirectoryW(folder.GetString(), nullptr);
-  return folder.Append(u"/Error.log");
-}
-
-struct FileCloser {
-  void operator()(std::FILE* file) const noexcept { std::fclose(file); }
-};
-using LogFile = std::unique_ptr<std::FILE, FileCloser>;
-
-// Opens the log for appending with the exclusive lock, waiting a moment for
-// another writer to finish.
-LogFile OpenLocked(const String_cl& path) {
-  const auto deadline = std::chrono::steady_clock::now() + kLockWait;
-  for (;;) {
-    LogFile log(_wfsopen(path.GetString(), u"ab+", _SH_DENYRW));
-    if (log || errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) return log;
-    std::this_thread::sleep_for(kLockRetry);
-  }
+  return folder.Append(u"/");
 }
 
 std::vector<unsigned char> RecordBytes(const String_cl& text) {
@@ -94,31 +83,23 @@ std::vector<unsigned char> RecordBytes(const String_cl& text) {
   return bytes;
 }
 
-// Appends the whole record or nothing: a write, flush or close that fails
-// cuts the log back to its length before the record.
-bool AppendWhole(const String_cl& path, const std::vector<unsigned char>& record) {
-  LogFile log = OpenLocked(path);
-  if (!log) return false;
-  const int fd = _fileno(log.get());
-  const long long lengthBefore = _filelengthi64(fd);
-  const bool written =
-      std::fwrite(record.data(), 1, record.size(), log.get()) == record.size() && std::fflush(log.get()) == 0;
-  if (!written) {
-    if (lengthBefore >= 0) _chsize_s(fd, lengthBefore);
-    return false;
-  }
-  return std::fclose(log.release()) == 0;
+// The log's path when the log in folder took the record, else empty.
+String_cl AppendIn(const String_cl& folder, const std::vector<unsigned char>& record) {
+  if (folder.IsEmpty() || !AppendToLogIn(posix::WideToPathBytes(folder.View()), record)) return {};
+  String_cl path = folder;
+  return path.Append(u"Error.log");
 }
 
 }  // namespace
 
 String_cl AppendErrorLogRecord(const String_cl& text) {
   const std::vector<unsigned char> record = RecordBytes(text);
-  String_cl beside = LogBesideExecutable();
-  if (!beside.IsEmpty() && AppendWhole(beside, record)) return beside;
-  String_cl perUser = LogInStateFolder();
-  if (!perUser.IsEmpty() && AppendWhole(perUser, record)) return perUser;
-  return {};
+  const String_cl executableFolder = ExecutableFolder();
+  if (!executableFolder.IsEmpty() && !IsInstalled(executableFolder)) {
+    String_cl beside = AppendIn(executableFolder, record);
+    if (!beside.IsEmpty()) return beside;
+  }
+  return AppendIn(StateFolder(), record);
 }
 
 }  // namespace Base_ns

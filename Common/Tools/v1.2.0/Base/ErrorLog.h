@@ -6,13 +6,15 @@
 
 namespace Base_ns {
 
-// Appends one record to the first log that takes it whole: "Error.log" in
-// the executable's folder, else (for an installed program, whose folder the
-// user may not write) $XDG_STATE_HOME/vorlane/Error.log, by default
-// ~/.local/state/vorlane/Error.log. A log that another process holds is
-// waited for about a second. A record that fails part-way is taken out
-// again. Returns the path of the log written, or an empty string when no
-// log took the record.
+// Appends one record to the first log that takes it whole. A program run
+// from its build tree, or copied alone, tries "Error.log" in the
+// executable's folder first; an installed one (the install step's marker
+// found from its folder) never writes there. Then
+// $XDG_STATE_HOME/vorlane/Error.log, by default
+// ~/.local/state/vorlane/Error.log. Each log is opened as AppendToLogIn
+// opens it (ErrorLogFile.h): never through a link, never another's file,
+// never in a folder others may write. Returns the path of the log written,
+// or an empty string when no log took the record.
 String_cl AppendErrorLogRecord(const String_cl& text);
 
 }  // namespace Base_ns
