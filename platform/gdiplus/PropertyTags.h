@@ -111,4 +111,13 @@ constexpr PROPID PropertyTagFrameDisposal = 0x0001000A;
 // is the file's global one.
 constexpr PROPID PropertyTagFrameLocalPalette = 0x0001000B;
 
+// A JPEG file's segments that go back as they are (JpegSegments.h).
+// UNDEFINED list: each entry the marker code, then the segment's bytes
+// after its length field, in file order.
+constexpr PROPID PropertyTagJpegSegments = 0x00010010;
+// UNDEFINED: the bytes after a JPEG file's end-of-image marker.
+constexpr PROPID PropertyTagJpegTrailer = 0x00010011;
+// BYTE[2]: the JFIF version, major and minor.
+constexpr PROPID PropertyTagJfifVersion = 0x00010012;
+
 }  // namespace Gdiplus

@@ -1,0 +1,208 @@
+// The segments of a JPEG file through a whole trim, compared marker by
+// marker: vendor segments the engine does not know come back byte for
+// byte and in their order, JFIF keeps its version, the Adobe segment
+// keeps its place with the transform the new file uses, the Photoshop and
+// FlashPix previews and the multi-picture images go, XMP gets the new
+// size, and the bytes after the end of the image follow the new end.
+#include "metadata/FixtureCopies.h"
+#include "metadata/MetadataReaders.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace metadata_test {
+namespace {
+
+using test_support::ReadFileBytes;
+using Bytes = std::vector<unsigned char>;
+
+struct Segment {
+  int code;
+  Bytes payload;
+  bool operator==(const Segment&) const = default;
+};
+void PrintTo(const Segment& s, std::ostream* out) {
+  *out << "APP/COM 0x" << std::hex << s.code << std::dec << " of " << s.payload.size() << " bytes: "
+       << std::string(s.payload.begin(),
+                      s.payload.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(s.payload.size(), 24)));
+}
+
+Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+Bytes Joined(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+Bytes Big16(std::size_t v) { return {static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)}; }
+Bytes Big32(std::size_t v) { return Joined({Big16(v >> 16), Big16(v & 0xFFFF)}); }
+
+// The APPn and COM segments before the first scan, and where the image's
+// end marker lies (the end of the scan data).
+struct Layout {
+  std::vector<Segment> segments;
+  std::size_t end = 0;
+};
+
+Layout LayoutOf(const Bytes& file) {
+  Layout layout;
+  std::size_t at = 2;
+  while (at + 4 <= file.size() && file[at] == 0xFF && file[at + 1] != 0xDA) {
+    const std::size_t length = std::size_t{file[at + 2]} << 8 | file[at + 3];
+    const int code = file[at + 1];
+    if ((code >= 0xE0 && code <= 0xEF) || code == 0xFE) {
+      layout.segments.push_back({code, Bytes(file.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                                             file.begin() + static_cast<std::ptrdiff_t>(at + 2 + length))});
+    }
+    at += 2 + length;
+  }
+  for (; at + 1 < file.size(); ++at) {
+    if (file[at] == 0xFF && file[at + 1] == 0xD9) {
+      layout.end = at + 2;
+      break;
+    }
+  }
+  return layout;
+}
+
+Bytes SegmentBytes(const Segment& s) {
+  return Joined({{0xFF, static_cast<unsigned char>(s.code)}, Big16(s.payload.size() + 2), s.payload});
+}
+
+// FlashPix: a contents list of a screen nail and another stream, and a
+// stream segment of each.
+Bytes FlashPixName(const std::string& name) {
+  Bytes utf16;
+  for (const char c : name) utf16.insert(utf16.end(), {static_cast<unsigned char>(c), 0});
+  return Joined({utf16, {0, 0}});
+}
+const Segment kFlashPixContents{0xE2, Joined({Text(std::string("FPXR\0\0\x01", 7)),
+                                              Big16(2),
+                                              Big32(16),
+                                              {0},
+                                              FlashPixName("/\x05Screen Nail_0123456789abcdef"),
+                                              Big32(10),
+                                              {0},
+                                              FlashPixName("/Audio Info")})};
+const Segment kFlashPixPreview{
+    0xE2, Joined({Text(std::string("FPXR\0\0\x02", 7)), Big16(0), Big32(0), Text("OLD-PREVIEW-BYTES")})};
+const Segment kFlashPixOther{0xE2,
+                             Joined({Text(std::string("FPXR\0\0\x02", 7)), Big16(1), Big32(0), Text("AUDIO-INFO")})};
+
+// Photoshop resources: IPTC, then both kinds of thumbnail, then a caption.
+Bytes Resource(std::size_t id, const std::string& data) {
+  Bytes padded = Text(data);
+  if (padded.size() % 2 != 0) padded.push_back(0);
+  return Joined({Text("8BIM"), Big16(id), {0, 0}, Big32(data.size()), padded});
+}
+const Bytes kIptc = Resource(0x0404, "IPTC-RECORD");
+const Bytes kCaption = Resource(0x03F0, "A caption");
+
+Bytes Xmp(const std::string& padding) {
+  return Text(std::string("http://ns.adobe.com/xap/1.0/\0", 29) +
+              "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+              "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about=''"
+              " xmlns:tiff='http://ns.adobe.com/tiff/1.0/' xmlns:exif='http://ns.adobe.com/exif/1.0/'"
+              " tiff:ImageWidth='192' tiff:ImageLength='144'><exif:PixelXDimension>192</exif:PixelXDimension>"
+              "<exif:PixelYDimension>144</exif:PixelYDimension></rdf:Description></rdf:RDF></x:xmpmeta>" +
+              padding + "<?xpacket end='w'?>");
+}
+
+class JpegSegmentsTrimTest : public FixtureCopies {
+ protected:
+  // q98-444.jpg (192 x 144, JFIF 1.01) with JFIF 1.02, the vendor
+  // segments, previews and an Adobe segment after the JFIF one, and
+  // trailer after the end.
+  fs::path Crafted(const std::vector<Segment>& inserted, const Bytes& trailer) {
+    Bytes source = ReadFileBytes(Fixture("q98-444.jpg"));
+    const Layout layout = LayoutOf(source);
+    EXPECT_EQ(layout.segments.front().code, 0xE0);
+    const std::size_t afterJfif = 2 + 2 + layout.segments.front().payload.size() + 2;
+    source[2 + 4 + 6] = 2;  // JFIF version 1.02
+    Bytes file(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(afterJfif));
+    for (const Segment& s : inserted) file = Joined({file, SegmentBytes(s)});
+    file.insert(file.end(), source.begin() + static_cast<std::ptrdiff_t>(afterJfif), source.end());
+    file.insert(file.end(), trailer.begin(), trailer.end());
+    const fs::path path = temp_ / "crafted.jpg";
+    test_support::WriteFileBytes(path, file);
+    return path;
+  }
+};
+
+TEST_F(JpegSegmentsTrimTest, EverySegmentAndTheTrailerComeBackAsTheRuleSays) {
+  const Segment kodak{0xE3, Text(std::string("META\0\0MM\0*\0\0\0\x08kodak", 19))};
+  const Segment ducky{0xEC, Joined({Text("Ducky"), {0, 1, 0, 4, 0, 0, 0, 60}, Text("(c) A Photographer")})};
+  const Segment ciff{0xE0, Text("II\x1a\0\0\0HEAPCCDR-exposure-data")};
+  const Segment flir{0xE1, Text(std::string("FLIR\0\x01\x01\x02", 8) + "raw thermal image and calibration")};
+  const Segment jfxx{0xE0, Text(std::string("JFXX\0\x13", 6) + "old-thumbnail")};
+  const Segment scalado{0xE4, Text("SCALADO-private")};
+  const Segment adobe{0xEE, Joined({Text("Adobe"), {0, 100, 0, 0, 0, 0, 1}})};
+  const Segment photoshop{0xED, Joined({Text(std::string("Photoshop 3.0\0", 14)), kIptc,
+                                        Resource(0x0409, "OLD-THUMB-A"), Resource(0x040C, "OLD-THUMB-B"), kCaption})};
+  const Segment xmp{0xE1, Xmp(std::string(40, ' '))};
+  const Bytes second = ReadFileBytes(Fixture("oriented-1.jpg"));
+  const Bytes trailer = Joined({Text("CAMERA-TRAILER:"), second});
+  const fs::path file = Crafted({kodak, ducky, ciff, flir, jfxx, kFlashPixContents, kFlashPixPreview, kFlashPixOther,
+                                 scalado, adobe, photoshop, xmp},
+                                trailer);
+  Trim(file, {2, 4, 6, 8});  // 192 x 144 to 178 x 138
+
+  const Bytes written = ReadFileBytes(file);
+  const Layout after = LayoutOf(written);
+  ASSERT_FALSE(after.segments.empty());
+  EXPECT_EQ(after.segments[0].code, 0xE0);
+  EXPECT_EQ(Bytes(after.segments[0].payload.begin(), after.segments[0].payload.begin() + 7),
+            Text(std::string("JFIF\0\x01\x02", 7)))
+      << "the JFIF version stays 1.02";
+  const Segment newXmp{0xE1, Xmp(std::string(40, ' '))};
+  std::string patched(newXmp.payload.begin(), newXmp.payload.end());
+  for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+           {"'192'", "'178'"}, {"'144'", "'138'"}, {">192<", ">178<"}, {">144<", ">138<"}}) {
+    patched.replace(patched.find(from), from.size(), to);
+  }
+  const Segment expectedXmp{0xE1, Text(patched)};
+  const Segment expectedPhotoshop{0xED, Joined({Text(std::string("Photoshop 3.0\0", 14)), kIptc, kCaption})};
+  const std::vector<Segment> expected = {after.segments[0], expectedXmp,    expectedPhotoshop, kodak, ducky, ciff, flir,
+                                         kFlashPixContents, kFlashPixOther, scalado,           adobe};
+  EXPECT_EQ(after.segments, expected);
+  EXPECT_EQ(Bytes(written.begin() + static_cast<std::ptrdiff_t>(after.end), written.end()), trailer)
+      << "the trailer follows the new end unchanged";
+
+  EXPECT_EQ(ExifToolValue(file, "XMP-tiff:ImageWidth"), "178");
+  EXPECT_EQ(ExifToolValue(file, "XMP-tiff:ImageHeight"), "138");
+  EXPECT_EQ(ExifToolValue(file, "XMP-exif:ExifImageWidth"), "178");
+  EXPECT_EQ(ExifToolValue(file, "XMP-exif:ExifImageHeight"), "138");
+  EXPECT_EQ(ExifToolValue(file, "JFIFVersion"), "1 2");
+}
+
+// Without padding the packet grows by the digits it gains, and is the
+// same otherwise.
+TEST_F(JpegSegmentsTrimTest, XmpWithoutPaddingIsRewrittenWithTheNewSize) {
+  const fs::path file = Crafted({{0xE1, Xmp("")}}, {});
+  Trim(file, {-1000, 0, 0, 0});  // 1144 rows high
+  const Layout after = LayoutOf(ReadFileBytes(file));
+  ASSERT_GE(after.segments.size(), 2u);
+  const Bytes source = Xmp("");
+  std::string expected(source.begin(), source.end());
+  expected.replace(expected.find("'144'"), 5, "'1144'");
+  expected.replace(expected.find(">144<"), 5, ">1144<");
+  EXPECT_EQ(after.segments[1], (Segment{0xE1, Text(expected)}));
+}
+
+// The Adobe segment of a CMYK file would tell readers the new RGB file
+// holds inks: it goes.
+TEST_F(JpegSegmentsTrimTest, ACmykFileLosesItsAdobeSegment) {
+  const fs::path file = Copy("cmyk.jpg");
+  const auto adobe = [](const Layout& layout) {
+    return std::count_if(layout.segments.begin(), layout.segments.end(),
+                         [](const Segment& s) { return s.code == 0xEE; });
+  };
+  ASSERT_EQ(adobe(LayoutOf(ReadFileBytes(file))), 1);
+  Trim(file, {1, 1, 1, 1});
+  EXPECT_EQ(adobe(LayoutOf(ReadFileBytes(file))), 0);
+}
+
+}  // namespace
+}  // namespace metadata_test
