@@ -1,7 +1,6 @@
 #include "gdiplus/codecs/jpeg/JpegSegments.h"
 
 #include "gdiplus/PropertyItems.h"
-#include "gdiplus/PropertyRecords.h"
 #include "gdiplus/codecs/common/ByteOrder.h"
 
 #include <algorithm>
