@@ -115,7 +115,8 @@ class JpegSegmentsTrimTest : public FixtureCopies {
   // q98-444.jpg (192 x 144, JFIF 1.01) with JFIF 1.02, the vendor
   // segments, previews and an Adobe segment after the JFIF one, and
   // trailer after the end.
-  fs::path Crafted(const std::vector<Segment>& inserted, const Bytes& trailer) {
+  fs::path Crafted(const std::vector<Segment>& inserted, const Bytes& trailer,
+                   const std::string& name = "crafted.jpg") {
     Bytes source = ReadFileBytes(Fixture("q98-444.jpg"));
     const Layout layout = LayoutOf(source);
     EXPECT_EQ(layout.segments.front().code, 0xE0);
@@ -125,7 +126,7 @@ class JpegSegmentsTrimTest : public FixtureCopies {
     for (const Segment& s : inserted) file = Joined({file, SegmentBytes(s)});
     file.insert(file.end(), source.begin() + static_cast<std::ptrdiff_t>(afterJfif), source.end());
     file.insert(file.end(), trailer.begin(), trailer.end());
-    const fs::path path = temp_ / "crafted.jpg";
+    const fs::path path = temp_ / name;
     test_support::WriteFileBytes(path, file);
     return path;
   }
@@ -175,6 +176,22 @@ TEST_F(JpegSegmentsTrimTest, EverySegmentAndTheTrailerComeBackAsTheRuleSays) {
   EXPECT_EQ(ExifToolValue(file, "XMP-exif:ExifImageWidth"), "178");
   EXPECT_EQ(ExifToolValue(file, "XMP-exif:ExifImageHeight"), "138");
   EXPECT_EQ(ExifToolValue(file, "JFIFVersion"), "1 2");
+
+  // exiftool reads the same, but for the sizes and the previews.
+  const fs::path source = Crafted({kodak, ducky, ciff, flir, jfxx, kFlashPixContents, kFlashPixPreview, kFlashPixOther,
+                                   scalado, adobe, photoshop, xmp},
+                                  trailer, "source.jpg");
+  const std::vector<std::string> changed = {"[File] ImageWidth",
+                                            "[File] ImageHeight",
+                                            "[Composite]",
+                                            "[XMP-tiff]",
+                                            "[XMP-exif]",
+                                            "[Photoshop] PhotoshopThumbnail",
+                                            "[Photoshop] PhotoshopBGRThumbnail",
+                                            "[FlashPix] ScreenNail",
+                                            "[JFXX]",
+                                            "[File] ExifToolVersion"};
+  EXPECT_EQ(Without(ExifToolTags(file), changed), Without(ExifToolTags(source), changed));
 }
 
 // Without padding the packet grows by the digits it gains, and is the
@@ -203,6 +220,87 @@ TEST_F(JpegSegmentsTrimTest, ACmykFileLosesItsAdobeSegment) {
   Trim(file, {1, 1, 1, 1});
   EXPECT_EQ(adobe(LayoutOf(ReadFileBytes(file))), 0);
 }
+
+// EXIF blocks whose thumbnail directory overlaps the main picture's data,
+// through a whole trim: exiftool reads every main tag as before, the maker
+// note byte for byte.
+struct ExifLayout {
+  const char* name;
+  std::uint32_t ifd1 = 184;
+  std::uint32_t ifd1Resolution = 226;
+  std::uint32_t thumbnailAt = 234;
+  std::uint32_t thumbnailBytes = 16;
+  std::uint32_t makerNoteBytes = 32;
+};
+void PrintTo(const ExifLayout& value, std::ostream* out) { *out << value.name; }
+
+Bytes Entry(std::uint16_t tag, std::uint16_t type, std::uint32_t count, std::uint32_t value) {
+  const Bytes field = type == 3 && count == 1 ? Joined({Big16(value), Big16(0)}) : Big32(value);
+  return Joined({Big16(tag), Big16(type), Big32(count), field});
+}
+
+// Big-endian: IFD0 at 8 (Make at 116, orientation 6, XResolution at 124,
+// the EXIF IFD at 62); the EXIF IFD (DateTimeOriginal at 132, pixel sizes,
+// maker note at 152); IFD1 at 184.
+Bytes ExifSegment(const ExifLayout& l) {
+  return Joined({Text(std::string("Exif\0\0MM\0\x2a\0\0\0\x08", 14)),
+                 Big16(4),
+                 Entry(0x010F, 2, 8, 116),
+                 Entry(0x0112, 3, 1, 6),
+                 Entry(0x011A, 5, 1, 124),
+                 Entry(0x8769, 4, 1, 62),
+                 Big32(l.ifd1),
+                 Big16(4),
+                 Entry(0x9003, 2, 20, 132),
+                 Entry(0x927C, 7, l.makerNoteBytes, 152),
+                 Entry(0xA002, 3, 1, 192),
+                 Entry(0xA003, 3, 1, 144),
+                 Big32(0),
+                 Text(std::string("VORLANE\0", 8)),
+                 Big32(72),
+                 Big32(1),
+                 Text(std::string("2024:05:06 07:08:09\0", 20)),
+                 Text("MAKERNOTE:PRIVATE-BYTES-OF-CAM.\x01"),
+                 Big16(3),
+                 Entry(0x011A, 5, 1, l.ifd1Resolution),
+                 Entry(0x0201, 4, 1, l.thumbnailAt),
+                 Entry(0x0202, 4, 1, l.thumbnailBytes),
+                 Big32(0),
+                 Big32(180),
+                 Big32(1),
+                 Text("THUMBNAIL-PIXELS")});
+}
+
+class ExifLayoutTrimTest : public JpegSegmentsTrimTest, public testing::WithParamInterface<ExifLayout> {};
+
+TEST_P(ExifLayoutTrimTest, EveryMainTagAndTheMakerNoteSurvive) {
+  const Bytes segment = ExifSegment(GetParam());
+  ASSERT_EQ(segment.size(), 6u + 250u);
+  const fs::path source = Crafted({{0xE1, segment}}, {}, "source.jpg");
+  const fs::path file = Crafted({{0xE1, segment}}, {}, "trimmed.jpg");
+  Trim(file, {1, 1, 1, 1});
+  const auto main = [](const fs::path& path) {
+    std::multiset<std::string> tags;
+    for (const std::string& tag :
+         Without(ExifToolTags(path), {"[ExifIFD] ExifImageWidth", "[ExifIFD] ExifImageHeight"})) {
+      if (tag.starts_with("[IFD0]") || tag.starts_with("[ExifIFD]")) tags.insert(tag);
+    }
+    return tags;
+  };
+  EXPECT_EQ(main(file), main(source));
+  EXPECT_EQ(main(source).size(), 4u) << "Make, Orientation, XResolution, DateTimeOriginal";
+  EXPECT_EQ(ExifToolValue(file, "ExifImageWidth"), "190");
+  EXPECT_EQ(ExifToolValue(file, "ExifImageHeight"), "142");
+  EXPECT_EQ(ExifToolBytes(file, "MakerNotes"), ExifToolBytes(source, "MakerNotes"));
+  EXPECT_EQ(ExifToolValue(file, "ThumbnailImage"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Metadata, ExifLayoutTrimTest,
+                         testing::Values(ExifLayout{"Apart"}, ExifLayout{"LinkBackToIfd0", 8},
+                                         ExifLayout{"ThumbnailOverIfd0", 184, 226, 8, 100000},
+                                         ExifLayout{"SharedResolution", 184, 124}, ExifLayout{"LinkToExifIfd", 62},
+                                         ExifLayout{"MakerNoteAroundIfd1", 184, 226, 234, 16, 98}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace metadata_test
