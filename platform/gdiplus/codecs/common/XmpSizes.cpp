@@ -1,7 +1,9 @@
 #include "gdiplus/codecs/common/XmpSizes.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace Gdiplus::codecs::xmp {
 namespace {
@@ -9,38 +11,52 @@ namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// Sets every value of the property name to value: name="digits" (or
-// with single quotes, spaces around '=') and <name>digits</name>. Only
-// values that are whole decimal numbers are touched.
-void SetProperty(std::string& text, std::string_view name, const std::string& value) {
-  for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
-    // An element starts with '<', an attribute after white space; a
-    // closing tag ("</") or a longer name is neither.
-    if (at == 0 || (text[at - 1] != '<' && !IsSpace(text[at - 1]))) continue;
-    std::size_t pos = at + name.size();
-    std::size_t start = 0;
-    std::size_t end = 0;
-    if (text[at - 1] == '<') {  // element form
-      if (pos >= text.size() || text[pos] != '>') continue;
-      start = pos + 1;
-      end = start;
-      while (end < text.size() && IsDigit(text[end])) ++end;
-      if (end == start || text.compare(end, 2, "</") != 0) continue;
-    } else {  // attribute form
-      while (pos < text.size() && IsSpace(text[pos])) ++pos;
-      if (pos >= text.size() || text[pos] != '=') continue;
-      ++pos;
-      while (pos < text.size() && IsSpace(text[pos])) ++pos;
-      if (pos >= text.size() || (text[pos] != '"' && text[pos] != '\'')) continue;
-      const char quote = text[pos];
-      start = pos + 1;
-      end = start;
-      while (end < text.size() && IsDigit(text[end])) ++end;
-      if (end == start || end >= text.size() || text[end] != quote) continue;
-    }
-    text.replace(start, end - start, value);
-    at = start;
+// Where a value of the property name found at at lies: name="digits"
+// (or with single quotes, spaces around '=') or <name>digits</name>;
+// nothing for text that is neither, or a value that is no whole decimal
+// number.
+std::optional<std::pair<std::size_t, std::size_t>> ValueAt(const std::string& text, std::size_t at,
+                                                           std::string_view name) {
+  // An element starts with '<', an attribute after white space; a
+  // closing tag ("</") or a longer name is neither.
+  if (at == 0 || (text[at - 1] != '<' && !IsSpace(text[at - 1]))) return std::nullopt;
+  std::size_t pos = at + name.size();
+  const auto digits = [&](std::size_t from) {
+    std::size_t end = from;
+    while (end < text.size() && IsDigit(text[end])) ++end;
+    return end;
+  };
+  if (text[at - 1] == '<') {
+    if (pos >= text.size() || text[pos] != '>') return std::nullopt;
+    const std::size_t end = digits(pos + 1);
+    if (end == pos + 1 || text.compare(end, 2, "</") != 0) return std::nullopt;
+    return std::pair{pos + 1, end};
   }
+  while (pos < text.size() && IsSpace(text[pos])) ++pos;
+  if (pos >= text.size() || text[pos] != '=') return std::nullopt;
+  ++pos;
+  while (pos < text.size() && IsSpace(text[pos])) ++pos;
+  if (pos >= text.size() || (text[pos] != '"' && text[pos] != '\'')) return std::nullopt;
+  const std::size_t end = digits(pos + 1);
+  if (end == pos + 1 || end >= text.size() || text[end] != text[pos]) return std::nullopt;
+  return std::pair{pos + 1, end};
+}
+
+// Sets every value of the property name to value, in one pass over the
+// text.
+void SetProperty(std::string& text, std::string_view name, const std::string& value) {
+  std::string out;
+  std::size_t copied = 0;
+  for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + name.size())) {
+    const auto found = ValueAt(text, at, name);
+    if (!found) continue;
+    out.append(text, copied, found->first - copied);
+    out.append(value);
+    copied = found->second;
+  }
+  if (copied == 0) return;
+  out.append(text, copied, std::string::npos);
+  text = std::move(out);
 }
 
 // Brings the packet back to length where its padding allows.

@@ -140,6 +140,7 @@ std::vector<Range> SecondaryImages(FileBytes file, std::size_t headerAt, std::sp
       const std::size_t start = headerAt + *offset;
       if (start < file.size()) images.push_back({start, std::min(file.size(), start + std::size_t{*size})});
     }
+    break;  // one list of entries
   }
   return images;
 }
