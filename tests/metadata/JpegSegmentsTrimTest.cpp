@@ -31,6 +31,11 @@ void PrintTo(const Segment& s, std::ostream* out) {
 }
 
 Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+// A literal's bytes, NULs inside it included.
+template <std::size_t N>
+Bytes Raw(const char (&literal)[N]) {
+  return Bytes(literal, literal + N - 1);
+}
 Bytes Joined(std::initializer_list<Bytes> parts) {
   Bytes all;
   for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
@@ -135,7 +140,7 @@ class JpegSegmentsTrimTest : public FixtureCopies {
 TEST_F(JpegSegmentsTrimTest, EverySegmentAndTheTrailerComeBackAsTheRuleSays) {
   const Segment kodak{0xE3, Text(std::string("META\0\0MM\0*\0\0\0\x08kodak", 19))};
   const Segment ducky{0xEC, Joined({Text("Ducky"), {0, 1, 0, 4, 0, 0, 0, 60}, Text("(c) A Photographer")})};
-  const Segment ciff{0xE0, Text("II\x1a\0\0\0HEAPCCDR-exposure-data")};
+  const Segment ciff{0xE0, Raw("II\x1a\0\0\0HEAPCCDR-exposure-data")};
   const Segment flir{0xE1, Text(std::string("FLIR\0\x01\x01\x02", 8) + "raw thermal image and calibration")};
   const Segment jfxx{0xE0, Text(std::string("JFXX\0\x13", 6) + "old-thumbnail")};
   const Segment scalado{0xE4, Text("SCALADO-private")};

@@ -251,7 +251,8 @@ std::vector<BYTE> PhotoshopWithoutThumbnail(std::span<const BYTE> resources) {
     const std::size_t padded = data + (data & 1);
     if (padded > rest.size() - 6 - name - 4) break;
     const std::size_t bytes = 6 + name + 4 + padded;
-    if (id != kOldThumbnail && id != kThumbnail) kept.insert(kept.end(), rest.begin(), rest.begin() + bytes);
+    if (id != kOldThumbnail && id != kThumbnail)
+      kept.insert(kept.end(), rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(bytes));
     at += bytes;
   }
   kept.insert(kept.end(), resources.begin() + static_cast<std::ptrdiff_t>(at), resources.end());
