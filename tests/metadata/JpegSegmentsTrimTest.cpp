@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -211,6 +212,22 @@ TEST_F(JpegSegmentsTrimTest, XmpWithoutPaddingIsRewrittenWithTheNewSize) {
   expected.replace(expected.find("'144'"), 5, "'1144'");
   expected.replace(expected.find(">144<"), 5, ">1144<");
   EXPECT_EQ(after.segments[1], (Segment{0xE1, Text(expected)}));
+}
+
+// A packet that fills its segment and has no padding keeps its old sizes
+// rather than be lost.
+TEST_F(JpegSegmentsTrimTest, AFullXmpSegmentThatCannotGrowStaysAsItWas) {
+  Bytes full = Xmp("");
+  const std::string filler = " filler='" + std::string(65533 - full.size() - 10, 'a') + "'";
+  const Bytes at = Text(" tiff:ImageWidth");
+  const auto place = std::search(full.begin(), full.end(), at.begin(), at.end());
+  full.insert(place, filler.begin(), filler.end());
+  ASSERT_EQ(full.size(), 65533u);
+  const fs::path file = Crafted({{0xE1, full}}, {});
+  Trim(file, {-1000, 0, 0, 0});
+  const Layout after = LayoutOf(ReadFileBytes(file));
+  ASSERT_GE(after.segments.size(), 2u);
+  EXPECT_EQ(after.segments[1], (Segment{0xE1, full}));
 }
 
 // The Adobe segment of a CMYK file would tell readers the new RGB file

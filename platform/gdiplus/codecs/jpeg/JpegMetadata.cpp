@@ -291,6 +291,8 @@ JpegWritePlan PlanJpegMetadata(const GpBitmap& bitmap, bool colour) {
   if (const std::span<const BYTE> xmp = BytesOf(items, PropertyTagXmpPacket); !xmp.empty()) {
     plan.xmp = xmp::WithPictureSize(xmp, static_cast<std::uint32_t>(bitmap.Width()),
                                     static_cast<std::uint32_t>(bitmap.Height()));
+    // A packet that its new digits push past one segment goes as it was.
+    if (plan.xmp.size() > kMaxMarkerPayload - kXmpId.size()) plan.xmp.assign(xmp.begin(), xmp.end());
   }
   PlanCopiedSegments(items, colour, plan);
   plan.luminance = TableFrom(items, PropertyTagLuminanceTable);
