@@ -230,6 +230,19 @@ TEST_F(JpegSegmentsTrimTest, AFullXmpSegmentThatCannotGrowStaysAsItWas) {
   EXPECT_EQ(after.segments[1], (Segment{0xE1, full}));
 }
 
+// The same packet in a PNG (a JPEG under a .png name) gets the new size too.
+TEST_F(JpegSegmentsTrimTest, XmpInAPngGetsTheNewSize) {
+  const fs::path jpeg = Crafted({{0xE1, Xmp(std::string(8, ' '))}}, {});
+  const fs::path file = temp_ / "crafted.png";
+  fs::rename(jpeg, file);
+  Trim(file, {2, 4, 6, 8});
+  ASSERT_EQ(PngChunks(file).front(), "IHDR");
+  EXPECT_EQ(ExifToolValue(file, "XMP-tiff:ImageWidth"), "178");
+  EXPECT_EQ(ExifToolValue(file, "XMP-tiff:ImageHeight"), "138");
+  EXPECT_EQ(ExifToolValue(file, "XMP-exif:ExifImageWidth"), "178");
+  EXPECT_EQ(ExifToolValue(file, "XMP-exif:ExifImageHeight"), "138");
+}
+
 // The Adobe segment of a CMYK file would tell readers the new RGB file
 // holds inks: it goes.
 TEST_F(JpegSegmentsTrimTest, ACmykFileLosesItsAdobeSegment) {
