@@ -96,7 +96,7 @@ constexpr PROPID PropertyTagJpegSampling = 0x00010008;
 
 // The frames of an animation. Each frame is a bitmap of its own rectangle,
 // which these place on the animation's screen; a still image has none of
-// them, as its bitmap is its whole screen. The file-wide items (loop count,
+// them but its delay, as its bitmap is its whole screen. The file-wide items (loop count,
 // global palette, background, comments and extensions) are the first
 // frame's.
 
@@ -110,5 +110,19 @@ constexpr PROPID PropertyTagFrameDisposal = 0x0001000A;
 // BYTE: 1 when the frame's palette is a colour table of its own, 0 when it
 // is the file's global one.
 constexpr PROPID PropertyTagFrameLocalPalette = 0x0001000B;
+
+// A JPEG file's segments that go back as they are (JpegSegments.h).
+// UNDEFINED list: each entry the marker code, then the segment's bytes
+// after its length field, in file order.
+constexpr PROPID PropertyTagJpegSegments = 0x00010010;
+// UNDEFINED: the bytes after a JPEG file's end-of-image marker.
+constexpr PROPID PropertyTagJpegTrailer = 0x00010011;
+// BYTE[2]: the JFIF version, major and minor.
+constexpr PROPID PropertyTagJfifVersion = 0x00010012;
+// UNDEFINED: the colour-space fields of a BMP V4 or V5 header as stored:
+// the colour space type, the end points and the gamma values (52 bytes),
+// from a V5 header its rendering intent (4 bytes), and for a linked
+// profile the profile's file name as stored.
+constexpr PROPID PropertyTagBmpColourSpace = 0x00010013;
 
 }  // namespace Gdiplus

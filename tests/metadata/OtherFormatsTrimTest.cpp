@@ -73,6 +73,44 @@ TEST_F(TrimMetadataTest, ABmpKeepsItsDensityAndEmbeddedProfile) {
   EXPECT_EQ(ExifToolValue(file, "PixelsPerMeterX"), "11811");
 }
 
+// Header fields of BMP and still GIF files that readers use, each as the
+// source has it after a trim: a density of 0 stays 0, the colour-space
+// fields of V4 and V5 headers stay, a still GIF keeps its background index
+// and its delay.
+struct HeaderFieldsCase {
+  const char* fixture;
+  std::vector<std::string> tags;
+};
+void PrintTo(const HeaderFieldsCase& value, std::ostream* out) { *out << value.fixture; }
+
+class HeaderFieldsTest : public TrimMetadataTest, public testing::WithParamInterface<HeaderFieldsCase> {};
+
+TEST_P(HeaderFieldsTest, ATrimKeepsTheFields) {
+  const fs::path source = Fixture(GetParam().fixture);
+  const fs::path file = Copy(GetParam().fixture);
+  Trim(file, {1, 2, 3, 4});
+  for (const std::string& tag : GetParam().tags) {
+    EXPECT_EQ(ExifToolValue(file, tag), ExifToolValue(source, tag)) << tag;
+    EXPECT_NE(ExifToolValue(source, tag), "") << tag;
+  }
+}
+
+const std::vector<std::string> kColourSpaceTags = {"ColorSpace",   "RedEndpoint",     "GreenEndpoint",
+                                                   "BlueEndpoint", "GammaRed",        "GammaGreen",
+                                                   "GammaBlue",    "PixelsPerMeterX", "PixelsPerMeterY"};
+
+INSTANTIATE_TEST_SUITE_P(Metadata, HeaderFieldsTest,
+                         testing::Values(HeaderFieldsCase{"v4-calibrated.bmp", kColourSpaceTags},
+                                         HeaderFieldsCase{
+                                             "v5-linked.bmp",
+                                             {"ColorSpace", "RenderingIntent", "LinkedProfileName", "PixelsPerMeterX"}},
+                                         HeaderFieldsCase{"still.gif", {"BackgroundColor", "Duration"}}),
+                         [](const auto& info) {
+                           std::string name = info.param.fixture;
+                           std::erase_if(name, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); });
+                           return name;
+                         });
+
 // A JPEG under a .png name: EXIF (patched, without its thumbnail), the
 // profile and XMP go into the PNG; IPTC and comments have no place there.
 TEST_F(TrimMetadataTest, AJpegSavedAsPngCarriesWhatPngCanHold) {

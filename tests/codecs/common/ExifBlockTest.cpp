@@ -1,6 +1,8 @@
 // EXIF blocks patched in place: the values a trim changes, the thumbnail
 // unlinked, zeroed and cut off where it ends the block, in both byte
-// orders; malformed blocks read nothing and write nothing beyond their end.
+// orders; a thumbnail that shares bytes with the main picture's data
+// takes none of them along; malformed blocks read nothing and write
+// nothing beyond their end.
 #include "gdiplus/codecs/common/ExifBlock.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +19,9 @@ using Bytes = std::vector<BYTE>;
 
 constexpr std::uint16_t kShort = 3;
 constexpr std::uint16_t kLong = 4;
+constexpr std::uint16_t kAscii = 2;
 constexpr std::uint16_t kRational = 5;
+constexpr std::uint16_t kUndefined = 7;
 
 // Writes a TIFF block in either byte order.
 class BlockWriter {
@@ -131,6 +135,134 @@ TEST_P(ExifBlockTest, ZeroesAThumbnailInsideTheBlockAndKeepsWhatFollows) {
 
 INSTANTIATE_TEST_SUITE_P(Exif, ExifBlockTest, testing::Bool(),
                          [](const auto& info) { return info.param ? "BigEndian" : "LittleEndian"; });
+
+// Each size tag the patch writes, as SHORT and as LONG: the width goes to
+// the image width and pixel X dimension, the height to the image height
+// and pixel Y dimension, and nothing else changes.
+struct SizeTagCase {
+  std::uint16_t type;
+  bool bigEndian;
+};
+
+class SizeTagTest : public testing::TestWithParam<SizeTagCase> {};
+
+TEST_P(SizeTagTest, EachSizeTagGetsItsOwnDimension) {
+  const std::uint16_t type = GetParam().type;
+  BlockWriter w(GetParam().bigEndian);
+  w.Header(8);
+  w.U16(4);  // IFD0 at 8: entries at 10, 22, 34, 46
+  w.Entry(0x0100, type, 1, 111);
+  w.Entry(0x0101, type, 1, 222);
+  w.Entry(0x0112, kShort, 1, 1);
+  w.Entry(0x8769, kLong, 1, 62);
+  w.U32(0);
+  w.U16(2);  // EXIF IFD at 62: entries at 64, 76
+  w.Entry(0xA002, type, 1, 333);
+  w.Entry(0xA003, type, 1, 444);
+  w.U32(0);
+  const Bytes updated = UpdatedBlock(w.Block(), {8, 1234, 567});
+  ASSERT_EQ(updated.size(), w.Size());
+  const std::size_t bytes = type == kShort ? 2 : 4;
+  EXPECT_EQ(w.Read(updated, 10 + 8, bytes), 1234u) << "ImageWidth";
+  EXPECT_EQ(w.Read(updated, 22 + 8, bytes), 567u) << "ImageLength";
+  EXPECT_EQ(w.Read(updated, 34 + 8, 2), 8u) << "Orientation";
+  EXPECT_EQ(w.Read(updated, 64 + 8, bytes), 1234u) << "PixelXDimension";
+  EXPECT_EQ(w.Read(updated, 76 + 8, bytes), 567u) << "PixelYDimension";
+  Bytes expected = w.Block();
+  for (const std::size_t at : {18u, 30u, 42u, 72u, 84u}) {
+    for (std::size_t i = 0; i < 4; ++i) expected[at + i] = updated[at + i];
+  }
+  EXPECT_EQ(updated, expected) << "nothing else changes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Exif, SizeTagTest,
+                         testing::Values(SizeTagCase{kShort, false}, SizeTagCase{kShort, true},
+                                         SizeTagCase{kLong, false}, SizeTagCase{kLong, true}),
+                         [](const auto& info) {
+                           return std::string(info.param.type == kShort ? "Short" : "Long") +
+                                  (info.param.bigEndian ? "BigEndian" : "LittleEndian");
+                         });
+
+// Thumbnail directories laid over the main picture's data. The main
+// directories and everything they point at come back as they were; the
+// thumbnail's own bytes go wherever nothing else uses them.
+struct OverlapCase {
+  const char* name;
+  std::uint32_t ifd1 = 160;  // the link of IFD0
+  std::uint32_t ifd1Resolution = 202;
+  std::uint32_t thumbnailAt = 210;
+  std::uint32_t thumbnailBytes = 16;
+  std::uint32_t makerNoteBytes = 32;
+  bool thumbnailGoes = true;  // the thumbnail's pixels are gone afterwards
+};
+void PrintTo(const OverlapCase& value, std::ostream* out) { *out << value.name; }
+
+// Header; IFD0 at 8 (Make at 92, orientation 6, XResolution at 100, the
+// EXIF IFD at 62); EXIF IFD (DateTimeOriginal at 108, maker note at 128);
+// IFD1 at 160 (XResolution at 202, thumbnail at 210, 16 bytes).
+Bytes LayeredBlock(const OverlapCase& c) {
+  BlockWriter w(false);
+  w.Header(8);
+  w.U16(4);
+  w.Entry(0x010F, kAscii, 8, 92);
+  w.Entry(0x0112, kShort, 1, 6);
+  w.Entry(0x011A, kRational, 1, 100);
+  w.Entry(0x8769, kLong, 1, 62);
+  w.U32(c.ifd1);
+  w.U16(2);
+  w.Entry(0x9003, kAscii, 20, 108);
+  w.Entry(0x927C, kUndefined, c.makerNoteBytes, 128);
+  w.U32(0);
+  w.Raw(std::string("VORLANE\0", 8));
+  w.U32(72);
+  w.U32(1);
+  w.Raw(std::string("2024:05:06 07:08:09\0", 20));
+  w.Raw("MAKERNOTE:PRIVATE-BYTES-OF-CAM.");
+  w.Raw(std::string(1, '\0'));
+  w.U16(3);
+  w.Entry(0x011A, kRational, 1, c.ifd1Resolution);
+  w.Entry(0x0201, kLong, 1, c.thumbnailAt);
+  w.Entry(0x0202, kLong, 1, c.thumbnailBytes);
+  w.U32(0);
+  w.U32(180);
+  w.U32(1);
+  w.Raw("THUMBNAIL-PIXELS");
+  return w.Block();
+}
+
+class ExifOverlapTest : public testing::TestWithParam<OverlapCase> {};
+
+TEST_P(ExifOverlapTest, TheThumbnailTakesNothingOfTheMainPictureAlong) {
+  const OverlapCase& c = GetParam();
+  const Bytes block = LayeredBlock(c);
+  ASSERT_EQ(block.size(), 226u);
+  const Bytes updated = UpdatedBlock(block, {std::nullopt, 0, 0});
+  ASSERT_GE(updated.size(), 160u);
+  EXPECT_EQ(ReadOrientation(updated), 6);
+  EXPECT_EQ(updated[58] | updated[59] | updated[60] | updated[61], 0) << "IFD1 unlinked";
+  // Everything from the start to the end of the maker note but the link.
+  const std::size_t mainEnd = 128 + c.makerNoteBytes;
+  Bytes expected(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(mainEnd));
+  for (std::size_t i = 58; i < 62; ++i) expected.at(i) = 0;
+  EXPECT_EQ(Bytes(updated.begin(), updated.begin() + static_cast<std::ptrdiff_t>(mainEnd)), expected);
+  const std::string text(updated.begin(), updated.end());
+  EXPECT_EQ(text.find("THUMBNAIL-PIXELS") == std::string::npos, c.thumbnailGoes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Exif, ExifOverlapTest,
+                         testing::Values(OverlapCase{"Apart"},
+                                         OverlapCase{"LinkBackToIfd0", 8, 202, 210, 16, 32, false},
+                                         OverlapCase{"ThumbnailOverIfd0", 160, 202, 8, 100000},
+                                         OverlapCase{"SharedResolution", 160, 100},
+                                         OverlapCase{"LinkToExifIfd", 62, 202, 210, 16, 32, false},
+                                         OverlapCase{"MakerNoteAroundIfd1", 160, 202, 210, 16, 98, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A thumbnail that lies wholly apart is cut off with the padding byte
+// before it.
+TEST(ExifThumbnail, ApartIsCutOffAtTheMainDataEnd) {
+  EXPECT_EQ(UpdatedBlock(LayeredBlock(OverlapCase{"Apart"}), {1, 1, 1}).size(), 160u);
+}
 
 // Blocks no reader could make sense of: nothing is read from them and
 // nothing written back, and no read goes past their end (ASan watches).

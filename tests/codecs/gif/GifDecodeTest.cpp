@@ -195,15 +195,16 @@ TEST(GifAnimationTest, TheFileWideItemsGoWithTheFirstFrame) {
   }
 }
 
-TEST(GifAnimationTest, AStillImageHasNoFrameItems) {
+TEST(GifAnimationTest, AStillImageHasNoPlacementButKeepsItsDelay) {
   const auto bitmap = Decode(Screen(3, 2, kTable) + Looping(0, "ANIMEXTS1.0") + Control(2, 50) +
                              Frame(Whole(3, 2, {0, 1, 2, 3, 2, 1})) + Trailer());
   ASSERT_NE(bitmap, nullptr);
-  for (const PROPID id :
-       {PropertyTagFramePlacement, PropertyTagFrameDelay, PropertyTagFrameDisposal, PropertyTagGlobalPalette}) {
+  for (const PROPID id : {PropertyTagFramePlacement, PropertyTagFrameDisposal, PropertyTagGlobalPalette}) {
     EXPECT_EQ(bitmap->Properties().Find(id), nullptr) << id;
   }
   EXPECT_EQ(ShortOf(bitmap->Properties(), PropertyTagLoopCount), 0);
+  // The delay a viewer waits on the picture is kept, as a still's own.
+  EXPECT_EQ(LongOf(bitmap->Properties(), PropertyTagFrameDelay), 50u);
 }
 
 // One 1 x 1 frame, as short as a frame can be.

@@ -17,6 +17,11 @@
 #                    chunk that is safe to copy and one that is not
 #   comment.gif      a GIF with a comment and XMP
 #   profile-v5.bmp   a 300 dpi BMP whose V5 header embeds a profile
+#   still.gif        a still GIF with background index 5 and a 0.25 s delay
+#   v4-calibrated.bmp  a V4 BMP with calibrated RGB end points and gamma,
+#                    density 0
+#   v5-linked.bmp    a V5 BMP that links to a profile by name, absolute
+#                    colorimetric intent
 #   oriented-N.jpg, oriented-N.png (N = 1 to 8)
 #                    one stored picture under each EXIF orientation
 set -eu
@@ -132,6 +137,34 @@ header += b"\0" * 16 + struct.pack("<I", 0x4D424544) + b"\0" * 48  # no masks, e
 header += struct.pack("<IIII", 4, 124 + len(rows), len(wide), 0)
 bmp = header + rows + wide
 open("profile-v5.bmp", "wb").write(b"BM" + struct.pack("<IHHI", 14 + len(bmp), 0, 0, 14 + 124) + bmp)
+
+# A still GIF: its background index and delay.
+still = Image.new("P", (40, 30))
+still.putpalette(sum(([i * 16, 255 - i * 16, (i * 40) % 256] for i in range(16)), []))
+for y in range(30):
+    for x in range(40):
+        still.putpixel((x, y), (x // 5 + y // 10) % 8)
+still.save("still.gif", background=5, duration=250)
+
+
+# BMPs whose headers carry colour-space fields, written by hand.
+def colour_bmp(size, cs_type, density, end_points_gamma, v5_tail=b"", after=b""):
+    rows = b""
+    for y in range(small.height):
+        row = b"".join(bytes(small.getpixel((x, y))[::-1]) for x in range(small.width))
+        rows = row + b"\0" * (-len(row) % 4) + rows
+    header = struct.pack("<IiiHHIIiiII", size, small.width, small.height, 1, 24, 0, len(rows), density, density, 0, 0)
+    header += b"\0" * 16 + struct.pack("<I", cs_type) + end_points_gamma + v5_tail
+    body = header + rows + after
+    return b"BM" + struct.pack("<IHHI", 14 + len(body), 0, 0, 14 + size) + body
+
+
+end_points_gamma = struct.pack("<9i", *range(1000, 1009)) + struct.pack("<3I", 0x23000, 0x24000, 0x25000)
+open("v4-calibrated.bmp", "wb").write(colour_bmp(108, 0, 0, end_points_gamma))
+linked = b"C:\\profiles\\press.icc\0"
+rows_bytes = ((small.width * 3 + 3) // 4 * 4) * small.height
+open("v5-linked.bmp", "wb").write(colour_bmp(124, 0x4C494E4B, 2835, end_points_gamma,
+                                             struct.pack("<IIII", 8, 124 + rows_bytes, len(linked), 0), linked))
 
 # One stored picture, 48 x 32 with four different corners, under each orientation.
 oriented = Image.new("RGB", (48, 32))

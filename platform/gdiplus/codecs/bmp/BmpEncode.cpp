@@ -2,7 +2,10 @@
 // smallest depth of 1, 4 or 8 bits that holds it, 32-bit ARGB bitmaps as
 // 24-bit files when they are opaque and as 32-bit files with an alpha mask
 // otherwise. The bitmap's density goes into the header (96 dpi when it has
-// none); an RGB profile into a V5 header, the profile after the pixels.
+// none, 0 when its source said 0); an RGB profile into a V5 header, the
+// profile after the pixels; the colour-space fields of a V4 or V5 source
+// (type, end points, gamma, intent, a linked profile's name) into a V5
+// header.
 #include "gdiplus/PixelRows.h"
 #include "gdiplus/codecs/bmp/BmpLayout.h"
 #include "gdiplus/codecs/common/ByteOrder.h"
@@ -25,8 +28,29 @@ struct FileShape {
   std::vector<ARGB> palette;
   std::int32_t xPixelsPerMetre = bmp::kPixelsPerMetre96Dpi;
   std::int32_t yPixelsPerMetre = bmp::kPixelsPerMetre96Dpi;
-  std::span<const BYTE> profile;  // written after the pixels, with a V5 header
+  std::span<const BYTE> profile;  // written after the pixels, with a V5 header: embedded, or a linked one's name
+  std::uint32_t colourSpace = bmp::kColourSpaceSrgb;
+  std::span<const BYTE> endPointsAndGamma;  // zeros when empty
+  std::uint32_t intent = bmp::kIntentImages;
 };
+
+// The colour-space fields a V4 or V5 source kept; a linked profile's name
+// goes where an embedded profile would.
+void PlanColourSpace(const PropertyItems& items, FileShape& shape) {
+  const std::span<const BYTE> fields = BytesOf(items, PropertyTagBmpColourSpace);
+  if (fields.size() < bmp::kColourSpaceBytes) return;
+  shape.headerSize = bmp::kV5HeaderSize;
+  const std::uint32_t type = ReadU32LE(fields.data());
+  shape.endPointsAndGamma = fields.subspan(4, bmp::kColourSpaceBytes - 4);
+  if (fields.size() >= bmp::kColourSpaceBytes + 4) shape.intent = ReadU32LE(fields.data() + bmp::kColourSpaceBytes);
+  if (type == bmp::kColourSpaceLinked) {
+    shape.profile = fields.subspan(std::min(fields.size(), bmp::kColourSpaceBytes + 4));
+    shape.colourSpace = type;
+  } else if (type != bmp::kColourSpaceEmbedded) {
+    // An embedded profile comes as the profile item, where it is of RGB.
+    shape.colourSpace = type;
+  }
+}
 
 // The density and profile of the bitmap's items, where a BMP file can hold them.
 void PlanMetadata(const PropertyItems& items, FileShape& shape) {
@@ -35,10 +59,16 @@ void PlanMetadata(const PropertyItems& items, FileShape& shape) {
       density && density->perMetre && density->x <= kLargest && density->y <= kLargest) {
     shape.xPixelsPerMetre = static_cast<std::int32_t>(density->x);
     shape.yPixelsPerMetre = static_cast<std::int32_t>(density->y);
+  } else if (LongOf(items, PropertyTagPixelPerUnitX) == 0u && LongOf(items, PropertyTagPixelPerUnitY) == 0u) {
+    shape.xPixelsPerMetre = 0;
+    shape.yPixelsPerMetre = 0;
   }
+  PlanColourSpace(items, shape);
+  if (shape.profile.size() > kLargest) shape.profile = {};
   const std::span<const BYTE> profile = BytesOf(items, PropertyTagICCProfile);
   if (ProfileIsFor(profile, "RGB ") && profile.size() <= kLargest) {
     shape.profile = profile;
+    shape.colourSpace = bmp::kColourSpaceEmbedded;
     shape.headerSize = bmp::kV5HeaderSize;
   }
 }
@@ -75,11 +105,15 @@ void AppendHeaders(const GpBitmap& bitmap, const FileShape& shape, std::vector<B
     AppendU32LE(out, masks ? 0x0000FF00 : 0);  // green
     AppendU32LE(out, masks ? 0x000000FF : 0);  // blue
     AppendU32LE(out, masks ? 0xFF000000 : 0);  // alpha
-    const bool embedded = !shape.profile.empty();
-    AppendU32LE(out, embedded ? bmp::kColourSpaceEmbedded : bmp::kColourSpaceSrgb);
-    out.insert(out.end(), 36 + 12, 0);  // end points and gamma: unused for sRGB and profiles
-    AppendU32LE(out, bmp::kIntentImages);
-    AppendU32LE(out, embedded ? shape.headerSize + paletteBytes + pixelBytes : 0);  // from the header's start
+    const bool afterPixels = !shape.profile.empty();
+    AppendU32LE(out, shape.colourSpace);
+    if (shape.endPointsAndGamma.empty()) {
+      out.insert(out.end(), bmp::kColourSpaceBytes - 4, 0);  // end points and gamma: unused for sRGB and profiles
+    } else {
+      out.insert(out.end(), shape.endPointsAndGamma.begin(), shape.endPointsAndGamma.end());
+    }
+    AppendU32LE(out, shape.intent);
+    AppendU32LE(out, afterPixels ? shape.headerSize + paletteBytes + pixelBytes : 0);  // from the header's start
     AppendU32LE(out, profileBytes);
     AppendU32LE(out, 0);
   }

@@ -33,11 +33,15 @@ enum Compression : std::uint32_t {
 // embedded in the file".
 constexpr std::uint32_t kColourSpaceSrgb = 0x73524742;
 constexpr std::uint32_t kColourSpaceEmbedded = 0x4D424544;
+constexpr std::uint32_t kColourSpaceLinked = 0x4C494E4B;
 
 // Where an info header holds the density, and a V5 header its colour space
 // and profile (the profile's offset counts from the header's start).
 constexpr std::size_t kPixelsPerMetreAt = 24;
 constexpr std::size_t kColourSpaceAt = 56;
+// The type, end points and gamma values.
+constexpr std::size_t kColourSpaceBytes = 52;
+constexpr std::size_t kIntentAt = 108;
 constexpr std::size_t kProfileOffsetAt = 112;
 constexpr std::size_t kProfileSizeAt = 116;
 // Rendering intent "pictures" (perceptual).

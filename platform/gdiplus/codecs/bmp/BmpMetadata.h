@@ -1,5 +1,6 @@
 // What a BMP file holds beside its pixels, as property items: its density
-// and the ICC profile a V5 header embeds.
+// (0 included: unknown), the colour-space fields of a V4 or V5 header and
+// the ICC profile a V5 header embeds.
 #pragma once
 
 #include "gdiplus/PropertyItems.h"

@@ -22,6 +22,8 @@ constexpr std::uint16_t kTagStripByteCounts = 0x0117;
 constexpr std::uint16_t kTagThumbnailOffset = 0x0201;
 constexpr std::uint16_t kTagThumbnailLength = 0x0202;
 constexpr std::uint16_t kTagExifIfd = 0x8769;
+constexpr std::uint16_t kTagGpsIfd = 0x8825;
+constexpr std::uint16_t kTagInteropIfd = 0xA005;
 
 // Bytes of one value of a TIFF type; 0 for a type we do not know.
 std::size_t TypeBytes(std::uint16_t type) {
@@ -181,18 +183,93 @@ struct Range {
   std::uint64_t end;
 };
 
-// Everything of the thumbnail IFD: its entries, its values out of line and
-// the image data it points at, each clipped to the block.
-std::vector<Range> ThumbnailRanges(const TiffView& view, const Ifd& ifd) {
-  std::vector<Range> ranges = {{ifd.at, ifd.nextLinkAt + 4}};
+// Sorted by start, overlapping and touching ranges joined, empty ones left
+// out: one sort, one pass.
+std::vector<Range> Merged(std::vector<Range> ranges) {
+  std::erase_if(ranges, [](const Range& r) { return r.start >= r.end; });
+  std::sort(ranges.begin(), ranges.end(), [](const Range& a, const Range& b) { return a.start < b.start; });
+  std::vector<Range> merged;
+  for (const Range& range : ranges) {
+    if (!merged.empty() && range.start <= merged.back().end) {
+      merged.back().end = std::max(merged.back().end, range.end);
+    } else {
+      merged.push_back(range);
+    }
+  }
+  return merged;
+}
+
+// What of the merged ranges from lies outside the merged ranges keep.
+std::vector<Range> Without(const std::vector<Range>& from, const std::vector<Range>& keep) {
+  std::vector<Range> left;
+  std::size_t k = 0;
+  for (Range range : from) {
+    while (k < keep.size() && keep[k].end <= range.start) ++k;
+    for (std::size_t j = k; j < keep.size() && keep[j].start < range.end; ++j) {
+      if (keep[j].start > range.start) left.push_back({range.start, keep[j].start});
+      range.start = std::max(range.start, keep[j].end);
+    }
+    if (range.start < range.end) left.push_back(range);
+  }
+  return left;
+}
+
+// A directory's bytes (count, entries, next link) and its values out of
+// line, each clipped to the block.
+void AddIfdRanges(const TiffView& view, const Ifd& ifd, std::vector<Range>& ranges) {
   const auto add = [&](std::uint64_t start, std::uint64_t bytes) {
     if (start < view.Size()) ranges.push_back({start, std::min<std::uint64_t>(start + bytes, view.Size())});
   };
+  add(ifd.at, ifd.nextLinkAt + 4 - ifd.at);
   for (const Entry& entry : ifd.entries) {
     if (entry.ValueBytes() > kInlineValueBytes) {
       if (const auto at = view.U32(entry.at + 8)) add(*at, entry.ValueBytes());
     }
   }
+}
+
+// The directories of the main picture: the first IFD and the EXIF, GPS
+// and interoperability IFDs it leads to, each walked once however often
+// it is pointed at.
+std::vector<Ifd> MainDirectories(const TiffView& view, const Ifd& ifd0) {
+  std::vector<Ifd> directories = {ifd0};
+  // Reads the directory from's entry tag points at; false when there is
+  // none or it was walked before.
+  const auto follow = [&](std::size_t from, std::uint16_t tag) {
+    const Entry* pointer = FindEntry(directories[from], tag);
+    const auto offset = pointer != nullptr ? Element(view, *pointer, 0) : std::nullopt;
+    if (!offset) return false;
+    for (const Ifd& seen : directories) {
+      if (seen.at == *offset) return false;
+    }
+    auto ifd = ReadIfd(view, *offset);
+    if (!ifd) return false;
+    directories.push_back(std::move(*ifd));
+    return true;
+  };
+  const bool exif = follow(0, kTagExifIfd);
+  const std::size_t exifAt = directories.size() - 1;
+  follow(0, kTagGpsIfd);
+  if (exif) follow(exifAt, kTagInteropIfd);
+  return directories;
+}
+
+// Everything the main picture's directories hold or point at: the header,
+// the directories, their values (maker notes among them).
+std::vector<Range> ReferencedRanges(const TiffView& view, const std::vector<Ifd>& directories) {
+  std::vector<Range> ranges = {{0, kHeaderBytes}};
+  for (const Ifd& ifd : directories) AddIfdRanges(view, ifd, ranges);
+  return Merged(std::move(ranges));
+}
+
+// Everything of the thumbnail IFD: its entries, its values out of line and
+// the image data it points at, each clipped to the block.
+std::vector<Range> ThumbnailRanges(const TiffView& view, const Ifd& ifd) {
+  std::vector<Range> ranges;
+  AddIfdRanges(view, ifd, ranges);
+  const auto add = [&](std::uint64_t start, std::uint64_t bytes) {
+    if (start < view.Size()) ranges.push_back({start, std::min<std::uint64_t>(start + bytes, view.Size())});
+  };
   const Entry* offset = FindEntry(ifd, kTagThumbnailOffset);
   const Entry* length = FindEntry(ifd, kTagThumbnailLength);
   if (offset != nullptr && length != nullptr) {
@@ -210,21 +287,21 @@ std::vector<Range> ThumbnailRanges(const TiffView& view, const Ifd& ifd) {
       add(*start, *bytes);
     }
   }
-  return ranges;
+  return Merged(std::move(ranges));
 }
 
-// Zeroes the ranges, then cuts off the end of the block as far as they
-// (and a byte of padding between them) reach it.
-void RemoveRanges(std::vector<BYTE>& bytes, std::vector<Range> ranges) {
+// Zeroes the ranges (sorted, apart), then cuts off the end of the block as
+// far as they (and a byte of padding between them) reach it.
+void RemoveRanges(std::vector<BYTE>& bytes, const std::vector<Range>& ranges) {
   for (const Range& range : ranges) {
     std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(range.start),
               bytes.begin() + static_cast<std::ptrdiff_t>(range.end), BYTE{0});
   }
-  std::sort(ranges.begin(), ranges.end(), [](const Range& a, const Range& b) { return a.end > b.end; });
   std::uint64_t end = bytes.size();
-  for (const Range& range : ranges) {
-    const bool reachesEnd = range.end >= end || (range.end + 1 == end && bytes[range.end] == 0);
-    if (reachesEnd && range.start < end) end = range.start;
+  for (auto range = ranges.rbegin(); range != ranges.rend(); ++range) {
+    const bool reachesEnd = range->end >= end || (range->end + 1 == end && bytes[range->end] == 0);
+    if (!reachesEnd) break;
+    end = std::min(end, range->start);
   }
   bytes.resize(std::max<std::uint64_t>(end, kHeaderBytes));
 }
@@ -270,9 +347,16 @@ std::vector<BYTE> UpdatedBlock(std::span<const BYTE> block, const ExifUpdate& up
     }
   }
 
+  // The thumbnail is always unlinked; its bytes are cleared only where
+  // nothing of the main picture points into them, as a crafted or odd
+  // layout may share them (a link back to a main directory, a value both
+  // directories use, a maker note around the thumbnail).
   if (ifd0->next != 0) {
     patcher.Put32(ifd0->nextLinkAt, 0);
-    if (const auto ifd1 = ReadIfd(view, ifd0->next)) RemoveRanges(bytes, ThumbnailRanges(view, *ifd1));
+    const std::vector<Ifd> main = MainDirectories(view, *ifd0);
+    const bool isMain = std::any_of(main.begin(), main.end(), [&](const Ifd& ifd) { return ifd.at == ifd0->next; });
+    const auto ifd1 = isMain ? std::nullopt : ReadIfd(view, ifd0->next);
+    if (ifd1) RemoveRanges(bytes, Without(ThumbnailRanges(view, *ifd1), ReferencedRanges(view, main)));
   }
   return bytes;
 }

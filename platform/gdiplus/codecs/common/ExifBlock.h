@@ -25,9 +25,12 @@ struct ExifUpdate {
 // The block with the orientation and the pixel dimensions (image width and
 // height of the first IFD, pixel X and Y dimension of the EXIF IFD, where
 // present) set to the update's, and without its thumbnail: the second IFD
-// is unlinked, its entries, values and image data are zeroed, and what of
-// them ends the block is cut off. Empty when the block's header or first
-// IFD cannot be read, as no reader could make anything of it.
+// is unlinked, and its entries, values and image data are zeroed, and cut
+// off where they end the block, except for every byte that the main
+// picture's directories (first, EXIF, GPS, interoperability) or their
+// values (maker notes among them) also use. Work grows with the block's
+// size and its entries, N log N at worst. Empty when the block's header or
+// first IFD cannot be read, as no reader could make anything of it.
 std::vector<BYTE> UpdatedBlock(std::span<const BYTE> block, const ExifUpdate& update);
 
 }  // namespace Gdiplus::codecs::exif

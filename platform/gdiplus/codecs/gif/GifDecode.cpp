@@ -170,6 +170,11 @@ Refusal DecodeStill(FileBytes file, const GifLayout& layout, const EngineLimits&
   // The block structure was checked whole, so giflib fails only on the LZW data.
   if (!SeekFrame(decoder) || !DrawStill(decoder, layout, frame, *screen, largestIndex)) return Refusal::CorruptData;
   SetPalette(file, layout, frame, largestIndex, *screen);
+  // The screen's background index and the delay a viewer waits on the
+  // picture go back with it.
+  SetRecord(screen->Properties(), PropertyTagIndexBackground,
+            EncodeBackgroundIndex(static_cast<BYTE>(layout.backgroundIndex)));
+  if (frame.delay != 0) SetRecord(screen->Properties(), PropertyTagFrameDelay, EncodeFrameDelay(frame.delay));
   out.push_back(std::move(screen));
   return Refusal::None;
 }

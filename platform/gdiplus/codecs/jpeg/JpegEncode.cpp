@@ -389,11 +389,12 @@ Status EncodeJpeg(const GpBitmap& bitmap, std::vector<BYTE>& out) {
     const RowFeed feed = PlanRows(bitmap);
     const JpegWritePlan plan = PlanJpegMetadata(bitmap, feed.colourSpace != JCS_GRAYSCALE);
     const StripLayout layout = LayoutFor(bitmap, feed, plan);
-    if (layout.strips > 1) return EncodeInStrips(feed, plan, layout, out);
     RunPlan whole;
     whole.rows = bitmap.Height();
     whole.optimise = true;
-    return Run(feed, plan, whole, out);
+    const Status status = layout.strips > 1 ? EncodeInStrips(feed, plan, layout, out) : Run(feed, plan, whole, out);
+    if (status == Ok) AppendJpegTrailer(plan, out);
+    return status;
   } catch (const std::bad_alloc&) {
     return OutOfMemory;
   }

@@ -3,6 +3,8 @@
 #include "gdiplus/codecs/common/ByteReader.h"
 #include "gdiplus/codecs/common/ExifBlock.h"
 #include "gdiplus/codecs/common/MetadataValues.h"
+#include "gdiplus/codecs/common/XmpSizes.h"
+#include "gdiplus/codecs/jpeg/JpegSegments.h"
 
 #include <algorithm>
 #include <cmath>
@@ -112,10 +114,18 @@ void ReadSegments(FileBytes file, bool colour, PropertyItems& items) {
   std::vector<BYTE> photoshop;
   ListEntries comments;
   IccChunks icc;
+  std::vector<std::vector<BYTE>> copied;
+  SegmentRule rule;
   SegmentWalker walker(file);
   Segment segment{};
   while (walker.Next(segment)) {
     const FileBytes payload = segment.payload;
+    const SegmentRole role = rule.RoleOf(segment.code, payload);
+    if (role == SegmentRole::Copied) {
+      copied.push_back(EncodeCopiedSegment(static_cast<BYTE>(segment.code), payload));
+      continue;
+    }
+    if (role == SegmentRole::Dropped) continue;
     if (segment.code == JPEG_COM) {
       if (!payload.empty()) comments.push_back(payload);
     } else if (segment.code == kApp1 && StartsWith(payload, kExifId)) {
@@ -134,6 +144,10 @@ void ReadSegments(FileBytes file, bool colour, PropertyItems& items) {
   if (!xmpExtension.empty()) SetRecord(items, PropertyTagXmpExtension, EncodeList(xmpExtension));
   if (!photoshop.empty()) items.Set(PropertyTagPhotoshopResources, PropertyTagTypeUndefined, photoshop);
   if (!comments.empty()) SetRecord(items, PropertyTagComments, EncodeList(comments));
+  if (!copied.empty()) {
+    const ListEntries entries(copied.begin(), copied.end());
+    SetRecord(items, PropertyTagJpegSegments, EncodeList(entries));
+  }
   const std::vector<BYTE> profile = icc.Profile();
   if (ProfileIsFor(profile, colour ? "RGB " : "GRAY")) items.Set(PropertyTagICCProfile, PropertyTagTypeByte, profile);
 }
@@ -164,6 +178,10 @@ void ReadQuality(const jpeg_decompress_struct& cinfo, PropertyItems& items) {
 }
 
 void ReadDensity(const jpeg_decompress_struct& cinfo, PropertyItems& items) {
+  if (cinfo.saw_JFIF_marker) {
+    const std::array<BYTE, 2> version{cinfo.JFIF_major_version, cinfo.JFIF_minor_version};
+    items.Set(PropertyTagJfifVersion, PropertyTagTypeByte, version);
+  }
   if (!cinfo.saw_JFIF_marker || cinfo.X_density == 0 || cinfo.Y_density == 0 || cinfo.density_unit > 2) return;
   constexpr Resolution::Unit kUnits[] = {Resolution::Unit::None, Resolution::Unit::Inch, Resolution::Unit::Centimetre};
   SetResolution(items, kUnits[cinfo.density_unit], cinfo.X_density, cinfo.Y_density);
@@ -215,6 +233,26 @@ void PlanDensity(const PropertyItems& items, JpegWritePlan& plan) {
   plan.yDensity = DensityValue(resolution->y);
 }
 
+// The JFIF version of the source, where libjpeg writes it (1.0x).
+void PlanJfifVersion(const PropertyItems& items, JpegWritePlan& plan) {
+  const std::span<const BYTE> version = BytesOf(items, PropertyTagJfifVersion);
+  if (version.size() == 2 && version[0] == 1) plan.jfifVersion = {version[0], version[1]};
+}
+
+// The copied segments, the Adobe one as the written file needs it.
+void PlanCopiedSegments(const PropertyItems& items, bool colour, JpegWritePlan& plan) {
+  const int sourceComponents = static_cast<int>(BytesOf(items, PropertyTagJpegSampling).size() / 2);
+  for (const CopiedSegment& segment : CopiedSegmentsOf(items)) {
+    if (!IsAdobeSegment(segment)) {
+      plan.copied.push_back(segment);
+    } else if (plan.adobe.empty()) {
+      plan.adobe = AdobeSegmentFor(segment.payload, sourceComponents, colour ? 3 : 1);
+      if (!plan.adobe.empty()) plan.copied.push_back({segment.code, plan.adobe});
+    }
+  }
+  plan.trailer = BytesOf(items, PropertyTagJpegTrailer);
+}
+
 // Segments of one kind: the identifier, then as much of the data as fits,
 // as often as it takes. May jump.
 void WriteSegments(jpeg_compress_struct& cinfo, int code, std::string_view id, std::span<const BYTE> data) {
@@ -233,6 +271,9 @@ void WriteSegments(jpeg_compress_struct& cinfo, int code, std::string_view id, s
 void ReadJpegMetadata(FileBytes file, const jpeg_decompress_struct& cinfo, bool colour, PropertyItems& items) {
   ReadDensity(cinfo, items);
   ReadSegments(file, colour, items);
+  if (const std::vector<BYTE> trailer = TrailerOf(file); !trailer.empty()) {
+    items.Set(PropertyTagJpegTrailer, PropertyTagTypeUndefined, trailer);
+  }
   if (const auto orientation = exif::ReadOrientation(BytesOf(items, PropertyTagExifBlock))) {
     const std::array<std::uint16_t, 1> value{*orientation};
     SetShorts(items, PropertyTagOrientation, value);
@@ -245,6 +286,15 @@ JpegWritePlan PlanJpegMetadata(const GpBitmap& bitmap, bool colour) {
   JpegWritePlan plan;
   plan.items = &items;
   PlanDensity(items, plan);
+  PlanJfifVersion(items, plan);
+  plan.photoshop = PhotoshopWithoutThumbnail(BytesOf(items, PropertyTagPhotoshopResources));
+  if (const std::span<const BYTE> xmp = BytesOf(items, PropertyTagXmpPacket); !xmp.empty()) {
+    plan.xmp = xmp::WithPictureSize(xmp, static_cast<std::uint32_t>(bitmap.Width()),
+                                    static_cast<std::uint32_t>(bitmap.Height()));
+    // A packet that its new digits push past one segment goes as it was.
+    if (plan.xmp.size() > kMaxMarkerPayload - kXmpId.size()) plan.xmp.assign(xmp.begin(), xmp.end());
+  }
+  PlanCopiedSegments(items, colour, plan);
   plan.luminance = TableFrom(items, PropertyTagLuminanceTable);
   plan.chrominance = TableFrom(items, PropertyTagChrominanceTable);
   if (colour) plan.sampling = WritableSampling(BytesOf(items, PropertyTagJpegSampling));
@@ -266,6 +316,10 @@ void ApplyJpegPlan(jpeg_compress_struct& cinfo, const JpegWritePlan& plan, int d
   cinfo.density_unit = plan.densityUnit;
   cinfo.X_density = plan.xDensity;
   cinfo.Y_density = plan.yDensity;
+  if (plan.jfifVersion) {
+    cinfo.JFIF_major_version = (*plan.jfifVersion)[0];
+    cinfo.JFIF_minor_version = (*plan.jfifVersion)[1];
+  }
   if (plan.luminance) {
     // The source's own steps, held to what a baseline file can store.
     jpeg_add_quant_table(&cinfo, 0, plan.luminance->data(), 100, TRUE);
@@ -281,14 +335,17 @@ void ApplyJpegPlan(jpeg_compress_struct& cinfo, const JpegWritePlan& plan, int d
   }
 }
 
+void AppendJpegTrailer(const JpegWritePlan& plan, std::vector<BYTE>& file) {
+  file.insert(file.end(), plan.trailer.begin(), plan.trailer.end());
+}
+
 void WriteJpegMarkers(jpeg_compress_struct& cinfo, const JpegWritePlan& plan) {
   // EXIF and XMP first, as readers look for them right after the start.
   const PropertyItems& items = *plan.items;
   if (!plan.exif.empty()) WriteSegments(cinfo, kApp1, kExifId, plan.exif);
   // The main XMP packet must fit one segment; a longer one has no place.
-  if (const std::span<const BYTE> xmp = BytesOf(items, PropertyTagXmpPacket);
-      !xmp.empty() && xmp.size() <= kMaxMarkerPayload - kXmpId.size()) {
-    WriteSegments(cinfo, kApp1, kXmpId, xmp);
+  if (!plan.xmp.empty() && plan.xmp.size() <= kMaxMarkerPayload - kXmpId.size()) {
+    WriteSegments(cinfo, kApp1, kXmpId, plan.xmp);
   }
   for (const std::span<const BYTE> part :
        RecordOf(items, PropertyTagXmpExtension, DecodeList).value_or(ListEntries{})) {
@@ -299,8 +356,10 @@ void WriteJpegMarkers(jpeg_compress_struct& cinfo, const JpegWritePlan& plan) {
   if (!plan.profile.empty()) {
     jpeg_write_icc_profile(&cinfo, plan.profile.data(), static_cast<unsigned>(plan.profile.size()));
   }
-  if (const std::span<const BYTE> resources = BytesOf(items, PropertyTagPhotoshopResources); !resources.empty()) {
-    WriteSegments(cinfo, kApp13, kPhotoshopId, resources);
+  if (!plan.photoshop.empty()) WriteSegments(cinfo, kApp13, kPhotoshopId, plan.photoshop);
+  for (const CopiedSegment& segment : plan.copied) {
+    jpeg_write_m_header(&cinfo, segment.code, static_cast<unsigned>(segment.payload.size()));
+    for (const BYTE byte : segment.payload) jpeg_write_m_byte(&cinfo, byte);
   }
   for (const std::span<const BYTE> comment : RecordOf(items, PropertyTagComments, DecodeList).value_or(ListEntries{})) {
     if (!comment.empty()) WriteSegments(cinfo, JPEG_COM, {}, comment);

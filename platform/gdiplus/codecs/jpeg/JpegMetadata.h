@@ -1,8 +1,9 @@
 // What a JPEG file holds beside its pixels, as property items, and back:
-// JFIF density, EXIF, XMP (with its extension), the ICC profile, Photoshop
-// resources (IPTC), comments, and the quantisation tables and sampling
-// factors that make the file's quality. Multi-picture data (MPF) points at
-// byte offsets of the old file and is not kept.
+// JFIF version and density, EXIF, XMP (with its extension), the ICC
+// profile, Photoshop resources (IPTC), comments, the segments that go back
+// as they are and the bytes after the end (JpegSegments.h says which), and
+// the quantisation tables and sampling factors that make the file's
+// quality.
 //
 // The libjpeg calls follow JpegErrors.h: the functions that call libjpeg
 // own no objects with destructors; what needs memory of its own (the
@@ -11,6 +12,7 @@
 
 #include "gdiplus/GpBitmap.h"
 #include "gdiplus/codecs/common/Codecs.h"
+#include "gdiplus/codecs/jpeg/JpegSegments.h"
 
 #include <jpeglib.h>
 
@@ -38,6 +40,7 @@ struct JpegWritePlan {
   UINT8 densityUnit = 0;
   UINT16 xDensity = 1;
   UINT16 yDensity = 1;
+  std::optional<std::array<UINT8, 2>> jfifVersion;  // else libjpeg's
   // The source's quantisation tables, luminance and chrominance; else the
   // encoder's default quality.
   std::optional<std::array<unsigned int, 64>> luminance;
@@ -45,8 +48,13 @@ struct JpegWritePlan {
   // Horizontal and vertical factors of the three colour components, when
   // the source had a layout libjpeg can write.
   std::optional<std::array<int, 6>> sampling;
-  std::vector<BYTE> exif;         // the updated block, when it fits a segment
-  std::span<const BYTE> profile;  // when it is of the written colour space
+  std::vector<BYTE> exif;             // the updated block, when it fits a segment
+  std::vector<BYTE> xmp;              // the packet with the new size
+  std::vector<BYTE> photoshop;        // the resources without their thumbnail
+  std::span<const BYTE> profile;      // when it is of the written colour space
+  std::vector<CopiedSegment> copied;  // in file order, pointing into the items or adobe
+  std::vector<BYTE> adobe;            // the Adobe segment with the written file's transform
+  std::span<const BYTE> trailer;      // after the end of the image
 };
 
 // Throws std::bad_alloc when memory runs out.
@@ -57,5 +65,7 @@ void ApplyJpegPlan(jpeg_compress_struct& cinfo, const JpegWritePlan& plan, int d
 // After jpeg_start_compress: the segments, in the order readers look for
 // them. May jump.
 void WriteJpegMarkers(jpeg_compress_struct& cinfo, const JpegWritePlan& plan);
+// After the file is written: the source's bytes after its end.
+void AppendJpegTrailer(const JpegWritePlan& plan, std::vector<BYTE>& file);
 
 }  // namespace Gdiplus::codecs

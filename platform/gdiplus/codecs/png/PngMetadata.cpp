@@ -4,6 +4,7 @@
 #include "gdiplus/codecs/common/ByteReader.h"
 #include "gdiplus/codecs/common/ExifBlock.h"
 #include "gdiplus/codecs/common/MetadataValues.h"
+#include "gdiplus/codecs/common/XmpSizes.h"
 
 #include <libdeflate.h>
 
@@ -325,9 +326,10 @@ void MakeColourChunks(const PropertyItems& items, const PngHeader& header, MadeC
   }
 }
 
-void MakeXmp(const PropertyItems& items, MadeChunks& made) {
-  const std::span<const BYTE> packet = BytesOf(items, PropertyTagXmpPacket);
-  if (packet.empty()) return;
+void MakeXmp(const PropertyItems& items, const PngHeader& header, MadeChunks& made) {
+  const std::span<const BYTE> source = BytesOf(items, PropertyTagXmpPacket);
+  if (source.empty()) return;
+  const std::vector<BYTE> packet = xmp::WithPictureSize(source, header.width, header.height);
   std::vector<BYTE> data(kXmpKeyword.begin(), kXmpKeyword.end());
   data.insert(data.end(), {0, 0, 0, 0, 0});  // the keyword's NUL, not compressed, no language, no translation
   data.insert(data.end(), packet.begin(), packet.end());
@@ -402,7 +404,7 @@ PngMetadataChunks::PngMetadataChunks(const PropertyItems& items, const PngHeader
     At(made_, PngPlace::BeforeData).push_back({LettersOf(Type("pHYs")), std::move(data)});
   }
   MakeExif(items, header, made_);
-  MakeXmp(items, made_);
+  MakeXmp(items, header, made_);
   if (items.Find(PropertyTagDateTime) != nullptr) {
     At(made_, PngPlace::AfterData).push_back({LettersOf(Type("tIME")), TimeChunk(now)});
   }
