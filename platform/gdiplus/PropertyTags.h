@@ -111,4 +111,13 @@ constexpr PROPID PropertyTagFrameDisposal = 0x0001000A;
 // is the file's global one.
 constexpr PROPID PropertyTagFrameLocalPalette = 0x0001000B;
 
+// BYTE: what a truecolour bitmap's pixels cannot tell of the samples its
+// file stored, so that a writer can keep the file's kind: kSampleKindGray
+// for gray samples (with or without alpha), kSampleKindColourKey for
+// transparency given by one colour key (a PNG's tRNS) rather than an alpha
+// channel. Absent for colour samples with an alpha channel or none.
+constexpr PROPID PropertyTagSampleKind = 0x0001000C;
+constexpr BYTE kSampleKindGray = 0x01;
+constexpr BYTE kSampleKindColourKey = 0x02;
+
 }  // namespace Gdiplus
