@@ -143,6 +143,18 @@ INSTANTIATE_TEST_SUITE_P(Draw, SixteenBitTrimTest,
                                          TrimCase{"RgbaInterlaced", "basi6a16.png", kInside, 6, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// sBIT, how many of the 16 bits are significant, stays with the samples.
+TEST(SixteenBitSignificantBits, StayWithTheTrimmedFile) {
+  const test_support::TempDir folder;
+  const fs::path trimmed = folder / "trimmed.png";
+  Trim(SuiteFile("cs3n2c16.png"), trimmed, kInside);
+  const std::vector<unsigned char> bytes = test_support::ReadFileBytes(trimmed);
+  const std::string text(bytes.begin(), bytes.end());
+  const std::size_t at = text.find("sBIT");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(text.substr(at - 4, 11), std::string("\0\0\0\3sBIT\x0d\x0d\x0d", 11));
+}
+
 // A 16-bit picture saved in a format of 8 bits a sample: each sample
 // rounded to the nearest 8-bit value (exactly so for BMP; JPEG and GIF are
 // lossy and only have to be close).
