@@ -11,7 +11,7 @@ namespace {
 std::string Utf8(const Base_ns::String_cl& text) { return posix::WideToPathBytes(text.View()); }
 
 // The error's own text in the user's language, then the reason that came with it when there is one:
-// "Unexpected image file format. (16-bit samples are not supported)",
+// "Unexpected image file format. (truncated image data)",
 // "Fail to save file. (No space left on device)".
 std::string UserErrorText(const Base_ns::Error_cl& error) {
   std::string text = Utf8(Base_ns::Translated(error.GetMessage()));

@@ -200,6 +200,13 @@ std::string UsageText() {
          "  -b, --bottom N         pixels to cut from the bottom (default 0)\n"
          "  -l, --left N           pixels to cut from the left (default 0)\n"
          "  -r, --right N          pixels to cut from the right (default 0)\n"
+         "\n" +
+         FilledLines(
+             "A negative margin's border is transparent in truecolour images (8 or 16 bits a channel, "
+             "gray with alpha and 16-bit gray among them) and in animations; a palette image (and a gray "
+             "one of up to 8 bits) takes its palette's first fully transparent entry, or else entry 0, "
+             "often an opaque colour; a JPEG has no transparency, so its border is black.",
+             kHelpWidth) +
          "\n"
          "Batch:\n"
          "  -j, --jobs N           trim N files at once (default 1; 0: one per core)\n"

@@ -1,5 +1,7 @@
 #include "gdiplus/CodecTable.h"
 
+#include "gdiplus/EightBitCopy.h"
+
 namespace Gdiplus::engine {
 namespace {
 
@@ -18,15 +20,25 @@ codecs::Refusal ReadingToTheEnd(codecs::FileInput& file, const EngineLimits& lim
   return kDecode(file.Bytes(), limits, out);
 }
 
+// An encoder of a format of 8 bits a sample, handed a bitmap of 16-bit
+// samples as its 8-bit copy.
+template <Status (*kEncode)(const GpBitmap&, std::vector<BYTE>&)>
+Status AtEightBits(const GpBitmap& bitmap, std::vector<BYTE>& out) {
+  if (!HasSixteenBitSamples(bitmap.Format())) return kEncode(bitmap, out);
+  std::unique_ptr<GpBitmap> copy;
+  if (const Status status = EightBitCopy(bitmap, copy); status != Ok) return status;
+  return kEncode(*copy, out);
+}
+
 using image_formats::FormatOfCodec;
 
 const Codec kCodecs[] = {
     {EncoderClsid(0x557CF400), ImageFormatId(0xB96B3CAB), FormatOfCodec("bmp"), codecs::IsBmp,
-     ReadingToTheEnd<codecs::DecodeBmp>, codecs::EncodeBmp},
+     ReadingToTheEnd<codecs::DecodeBmp>, AtEightBits<codecs::EncodeBmp>},
     {EncoderClsid(0x557CF401), ImageFormatId(0xB96B3CAE), FormatOfCodec("jpeg"), codecs::IsJpeg, codecs::DecodeJpeg,
-     codecs::EncodeJpeg},
+     AtEightBits<codecs::EncodeJpeg>},
     {EncoderClsid(0x557CF402), ImageFormatId(0xB96B3CB0), FormatOfCodec("gif"), codecs::IsGif, nullptr,
-     codecs::EncodeGif, codecs::DecodeGif, codecs::StartGifFrames},
+     AtEightBits<codecs::EncodeGif>, codecs::DecodeGif, codecs::StartGifFrames},
     {EncoderClsid(0x557CF406), ImageFormatId(0xB96B3CAF), FormatOfCodec("png"), codecs::IsPng, codecs::DecodePng,
      codecs::EncodePng},
 };

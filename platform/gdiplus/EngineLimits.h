@@ -21,8 +21,9 @@ struct EngineLimits {
   // cannot pass on its pixel count alone.
   std::int32_t maxSide = 65535;
   // The most pixels of one bitmap: 2^28, for example 16384 x 16384, which
-  // is 1 GiB at 32 bits a pixel, so that a crafted header cannot take the
-  // machine's memory.
+  // is 1 GiB at 32 bits a pixel and 2 GiB at the 64 bits of 16-bit samples
+  // (a bitmap holds less than 2 GiB, so such an image of exactly 2^28
+  // pixels is refused), so that a crafted header cannot take the machine's memory.
   std::int64_t maxPixels = std::int64_t{1} << 28;
   // The largest file read: 1 GiB, as much as the largest bitmap; a larger
   // file is refused before it is read, as one that grows past it while it
@@ -51,8 +52,9 @@ struct EngineLimits {
   // gigabyte.
   std::size_t maxGifExtensions = 1024;
 
-  // The most pixel memory all the frames of one image may take together:
-  // the largest bitmap at 32 bits a pixel (1 GiB by default).
+  // The most pixel memory all the frames of one animation may take
+  // together: the largest bitmap at 32 bits a pixel (1 GiB by default). A
+  // still image of 16-bit samples may take twice that.
   std::int64_t MaxImageBytes() const { return maxPixels * 4; }
 };
 

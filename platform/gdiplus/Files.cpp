@@ -84,8 +84,8 @@ GpStatus GdipCreateBitmapFromFileWithReason(const WCHAR* filename, GpBitmap** bi
     return codecs::StatusOf(refusal);
   }
   if (decoded.empty()) return GenericError;
-  // A file of 16-bit samples decodes whole, and the reason a caller of
-  // 8-bit samples refuses it comes all the same.
+  // A file decoded into a format the tool does not take decodes whole, and
+  // the reason its caller refuses it comes all the same.
   *reason = ReasonOf(codecs::SampleRefusalOf(decoded.front()->Format()));
   *bitmap = engine::AdoptFrames(std::move(decoded), timeFrames);
   engine::RememberDecodedFile(std::move(origin));

@@ -92,10 +92,10 @@ GpStatus GdipSaveAdd(GpImage* image, const EncoderParameters* encoderParams);
 // A null reason is InvalidParameter.
 //
 // Why the decoder refused the file ("truncated image data"), or why it
-// could not be read; nothing when there is nothing at the path. A file of
-// 16-bit samples decodes whole, with Ok, and the reason says all the same
-// that such samples are not taken ("16-bit samples are not supported"),
-// for a caller that takes 8-bit samples only.
+// could not be read; nothing when there is nothing at the path. A file
+// decoded into a format the tool does not take (premultiplied 16-bit
+// samples) decodes whole, with Ok, and the reason says all the same that
+// such samples are not taken ("16-bit samples are not supported").
 GpStatus GdipCreateBitmapFromFileWithReason(const WCHAR* filename, GpBitmap** bitmap, std::u16string* reason);
 // Why the file could not be written: the system's text for the error of
 // the call that failed ("No space left on device", "Permission denied"),

@@ -1,12 +1,15 @@
 // Pixel locks. A lock in the bitmap's own format hands out the bitmap's
-// memory itself, for reading and writing alike. The one conversion offered
-// is the read of a 24-bit RGB bitmap as 32-bit RGB: each pixel widened to
-// blue, green, red and 255 in one pass into a buffer of the lock, so that a
-// block copy of it into 32-bit ARGB gives opaque pixels. Every other
-// conversion is refused with a status.
+// memory itself, for reading and writing alike. The conversions offered are
+// the read of a 24-bit RGB bitmap as 32-bit RGB, each pixel widened to
+// blue, green, red and 255, and of a 48-bit RGB bitmap as 64-bit ARGB, each
+// pixel widened to blue, green, red and 65535, in one pass into a buffer of
+// the lock, so that a block copy of it into the ARGB format of its size
+// gives opaque pixels. Every other conversion is refused with a status.
 #include "gdiplus/Engine.h"
 #include "gdiplus/GdiplusFlat.h"
 #include "gdiplus/PixelRows.h"
+
+#include <optional>
 
 namespace Gdiplus::DllExports {
 namespace {
@@ -48,13 +51,28 @@ Status LockDirect(GpBitmap& bitmap, const LockArea& area, engine::PixelLock& loc
   return Ok;
 }
 
-Status LockWidened(const GpBitmap& bitmap, const LockArea& area, engine::PixelLock& lock, BitmapData& data) {
-  const std::size_t stride = static_cast<std::size_t>(area.width) * 4;
+// A row widening of pixels of from bytes to pixels of to bytes.
+struct Widening {
+  std::size_t from;
+  std::size_t to;
+  void (*widen)(const BYTE* in, BYTE* out, std::size_t width);
+};
+
+// The widening that reads a bitmap of format as lockFormat, if any.
+std::optional<Widening> WideningOf(PixelFormat format, PixelFormat lockFormat) {
+  if (format == PixelFormat24bppRGB && lockFormat == PixelFormat32bppRGB) return Widening{3, 4, WidenBgrRow};
+  if (format == PixelFormat48bppRGB && lockFormat == PixelFormat64bppARGB) return Widening{6, 8, WidenBgr48Row};
+  return std::nullopt;
+}
+
+Status LockWidened(const GpBitmap& bitmap, const LockArea& area, const Widening& widening, engine::PixelLock& lock,
+                   BitmapData& data) {
+  const std::size_t stride = static_cast<std::size_t>(area.width) * widening.to;
   PixelMemory buffer = AllocatePixelMemory(stride * static_cast<std::size_t>(area.height), PixelFill::Overwritten);
   if (!buffer) return OutOfMemory;
   for (INT y = 0; y < area.height; ++y) {
-    WidenBgrRow(bitmap.Row(area.y + y) + static_cast<std::ptrdiff_t>(area.x) * 3, buffer.get() + y * stride,
-                static_cast<std::size_t>(area.width));
+    widening.widen(bitmap.Row(area.y + y) + static_cast<std::ptrdiff_t>(area.x) * widening.from,
+                   buffer.get() + y * stride, static_cast<std::size_t>(area.width));
   }
   lock.scan0 = buffer.get();
   lock.buffer = std::move(buffer);
@@ -79,8 +97,8 @@ GpStatus GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, UINT flags, Pi
   engine::PixelLock lock;
   if (format == image.Format()) {
     status = LockDirect(image, area, lock, data);
-  } else if (image.Format() == PixelFormat24bppRGB && format == PixelFormat32bppRGB && flags == ImageLockModeRead) {
-    status = LockWidened(image, area, lock, data);
+  } else if (const auto widening = WideningOf(image.Format(), format); widening && flags == ImageLockModeRead) {
+    status = LockWidened(image, area, *widening, lock, data);
   } else {
     status = NotImplemented;
   }

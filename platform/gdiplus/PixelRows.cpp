@@ -36,4 +36,19 @@ void NarrowBgrxRow(const BYTE* bgrx, BYTE* bgr, std::size_t width) {
   bgr[3 * last + 2] = bgrx[4 * last + 2];
 }
 
+void WidenBgr48Row(const BYTE* bgr48, BYTE* bgra64, std::size_t width) {
+  for (std::size_t x = 0; x < width; ++x, bgr48 += 6, bgra64 += 8) {
+    std::memcpy(bgra64, bgr48, 6);
+    bgra64[6] = 0xFF;
+    bgra64[7] = 0xFF;
+  }
+}
+
+void NarrowBgra64Row(const BYTE* bgra64, BYTE* bgra, std::size_t width) {
+  for (std::size_t i = 0; i < 4 * width; ++i) {
+    const unsigned sample = bgra64[2 * i] | (unsigned{bgra64[2 * i + 1]} << 8);
+    bgra[i] = static_cast<BYTE>((sample * 255 + 32767) / 65535);
+  }
+}
+
 }  // namespace Gdiplus

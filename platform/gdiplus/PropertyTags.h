@@ -125,4 +125,13 @@ constexpr PROPID PropertyTagJfifVersion = 0x00010012;
 // profile the profile's file name as stored.
 constexpr PROPID PropertyTagBmpColourSpace = 0x00010013;
 
+// BYTE: what a truecolour bitmap's pixels cannot tell of the samples its
+// file stored, so that a writer can keep the file's kind: kSampleKindGray
+// for gray samples (with or without alpha), kSampleKindColourKey for
+// transparency given by one colour key (a PNG's tRNS) rather than an alpha
+// channel. Absent for colour samples with an alpha channel or none.
+constexpr PROPID PropertyTagSampleKind = 0x0001000C;
+constexpr BYTE kSampleKindGray = 0x01;
+constexpr BYTE kSampleKindColourKey = 0x02;
+
 }  // namespace Gdiplus

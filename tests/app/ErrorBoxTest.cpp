@@ -67,13 +67,13 @@ TEST_P(RefusedFileBoxTest, ShowsTheDecodersReasonBelowThePath) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, RefusedFileBoxTest,
-                         testing::Values(RefusedFile{"SixteenBitPng", "deep.png",
+                         testing::Values(RefusedFile{"DamagedPng", "damaged.png",
                                                      [](const fs::path& path) {
                                                        fs::copy_file(test_support::SourceTreePath(
-                                                                         "tests/data/pngsuite/basn2c16.png"),
+                                                                         "tests/data/pngsuite/xcsn0g01.png"),
                                                                      path);
                                                      },
-                                                     u"16-bit samples are not supported"},
+                                                     u"corrupt image data"},
                                          RefusedFile{"TruncatedJpeg", "cut.jpg",
                                                      [](const fs::path& path) {
                                                        app_test::WriteImage(path, 64, 48);

@@ -243,13 +243,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "file)\n",
                     1,
                     false},
-        MessageCase{"SixteenBitSamplesNameTheReason",
+        MessageCase{"RefusedFileNamesTheReason",
                     [](const CommandTest& test) {
-                      fs::copy_file(test_support::SourceTreePath("tests/data/pngsuite/basn2c16.png"),
-                                    test.File("deep.png"));
+                      fs::copy_file(test_support::SourceTreePath("tests/data/pngsuite/xcsn0g01.png"),
+                                    test.File("damaged.png"));
                     },
-                    {"deep.png"},
-                    "vorlane-trim: deep.png: Unexpected image file format. (16-bit samples are not supported)\n",
+                    {"damaged.png"},
+                    "vorlane-trim: damaged.png: Unexpected image file format. (corrupt image data)\n",
                     1,
                     false},
         MessageCase{"SystemErrorWithItsLog",

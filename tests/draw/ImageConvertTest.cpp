@@ -58,17 +58,30 @@ TEST_F(ImageConvertTest, ThirtyTwoBitRgbArrivesByteForByte) {
   EXPECT_EQ(ReadPixels(*holder.GetBitmap()), pixels);
 }
 
+TEST_F(ImageConvertTest, FortyEightBitKeepsItsSixteenBitSamplesAndBecomesOpaque) {
+  holder.Reset(MakeBitmap(2, 1, Gdiplus::PixelFormat48bppRGB, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+
+  Image_cl::To64bppArgb(holder);
+
+  Gdiplus::Bitmap& converted = *holder.GetBitmap();
+  EXPECT_EQ(converted.GetPixelFormat(), Gdiplus::PixelFormat64bppARGB);
+  EXPECT_EQ(converted.GetWidth(), 2u);
+  EXPECT_EQ(ReadPixels(converted), (Pixels{1, 2, 3, 4, 5, 6, 255, 255, 7, 8, 9, 10, 11, 12, 255, 255}));
+}
+
 TEST_F(ImageConvertTest, EveryConversionKeepsThePropertyItems) {
   const std::vector<draw_test::Item> items = {
       {Gdiplus::PropertyTagOrientation, Gdiplus::PropertyTagTypeShort, {6, 0}},
       {Gdiplus::PropertyTagICCProfile, Gdiplus::PropertyTagTypeUndefined, {}},
       {Gdiplus::PropertyTagComments, Gdiplus::PropertyTagTypeUndefined, {1, 2}}};
-  for (const Gdiplus::PixelFormat format :
-       {Gdiplus::PixelFormat4bppIndexed, Gdiplus::PixelFormat24bppRGB, Gdiplus::PixelFormat32bppRGB}) {
+  for (const Gdiplus::PixelFormat format : {Gdiplus::PixelFormat4bppIndexed, Gdiplus::PixelFormat24bppRGB,
+                                            Gdiplus::PixelFormat32bppRGB, Gdiplus::PixelFormat48bppRGB}) {
     holder.Reset(MakeBitmap(2, 2, format, Pixels(2 * ((Gdiplus::GetPixelFormatSize(format) * 2 + 7) / 8), 1)));
     draw_test::SetItems(*holder.GetBitmap(), items);
     if (format == Gdiplus::PixelFormat4bppIndexed) {
       Image_cl::To8bppIndexed(holder);
+    } else if (format == Gdiplus::PixelFormat48bppRGB) {
+      Image_cl::To64bppArgb(holder);
     } else {
       Image_cl::To32bppArgb(holder);
     }
@@ -77,11 +90,13 @@ TEST_F(ImageConvertTest, EveryConversionKeepsThePropertyItems) {
 }
 
 TEST_F(ImageConvertTest, FailedConversionsKeepTheHeldBitmap) {
-  // An 8-bit bitmap can be read neither as 4-bit nor as 32-bit RGB.
+  // An 8-bit bitmap can be read neither as 4-bit nor as 32-bit RGB nor as
+  // 64-bit ARGB.
   auto* indexed = MakeBitmap(2, 2, Gdiplus::PixelFormat8bppIndexed, {1, 2, 3, 4}).release();
   holder.Reset(indexed);
   EXPECT_EQ(SystemMessageOf([&] { Image_cl::To8bppIndexed(holder); }), u"GDI+图像数据锁定失败。");
   EXPECT_EQ(SystemMessageOf([&] { Image_cl::To32bppArgb(holder); }), u"转换图像到32位色格式失败。");
+  EXPECT_EQ(SystemMessageOf([&] { Image_cl::To64bppArgb(holder); }), u"图像格式转换失败。");
   EXPECT_EQ(holder.GetBitmap(), indexed);
   EXPECT_EQ(ReadPixels(*indexed), (Pixels{1, 2, 3, 4}));
 
@@ -95,6 +110,7 @@ TEST_F(ImageConvertTest, FailedConversionsKeepTheHeldBitmap) {
   BitmapHolder_cl empty;
   EXPECT_EQ(SystemMessageOf([&] { Image_cl::To32bppArgb(empty); }), u"没有图像存在。");
   EXPECT_EQ(SystemMessageOf([&] { Image_cl::To8bppIndexed(empty); }), u"没有图像存在。");
+  EXPECT_EQ(SystemMessageOf([&] { Image_cl::To64bppArgb(empty); }), u"没有图像存在。");
 }
 
 TEST_F(ImageConvertTest, GetSizeReadsWidthAndHeight) {

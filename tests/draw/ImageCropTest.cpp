@@ -26,7 +26,8 @@ constexpr int kWidth = 4;
 constexpr int kHeight = 3;
 
 // Every source pixel distinct: index 10 * y + x + 1, or in 32 bits the
-// bytes (y, x, 7, 200) so that no source pixel equals a fill value.
+// bytes (y, x, 7, 200), in 64 bits (y, x, 7, 200, 1, 2, 3, 4), so that no
+// source pixel equals a fill value.
 Pixels SourcePixels(int bytesPerPixel) {
   Pixels pixels;
   for (int y = 0; y < kHeight; ++y) {
@@ -35,6 +36,7 @@ Pixels SourcePixels(int bytesPerPixel) {
         pixels.push_back(static_cast<BYTE>(10 * y + x + 1));
       } else {
         pixels.insert(pixels.end(), {static_cast<BYTE>(y), static_cast<BYTE>(x), 7, 200});
+        if (bytesPerPixel == 8) pixels.insert(pixels.end(), {1, 2, 3, 4});
       }
     }
   }
@@ -121,6 +123,11 @@ TEST_P(CropRectangleTest, ThirtyTwoBitFillsWithTransparentBlack) {
   Check(4, {0, 0, 0, 0});
 }
 
+TEST_P(CropRectangleTest, SixtyFourBitFillsWithTransparentBlack) {
+  source.Reset(MakeBitmap(kWidth, kHeight, Gdiplus::PixelFormat64bppARGB, SourcePixels(8)));
+  Check(8, Pixels(8, 0));
+}
+
 INSTANTIATE_TEST_SUITE_P(Draw, CropRectangleTest, testing::ValuesIn(kRectangles),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -142,10 +149,11 @@ TEST_F(ImageCropTest, AnEmptyPaletteFillsWithZero) {
   EXPECT_EQ(ReadPixels(*result.GetBitmap()), (Pixels{7, 8, 0}));
 }
 
-TEST_F(ImageCropTest, BothFormatsCopyThePropertyItems) {
+TEST_F(ImageCropTest, EveryFormatCopiesThePropertyItems) {
   const std::vector<draw_test::Item> items = {{Gdiplus::PropertyTagExifBlock, Gdiplus::PropertyTagTypeUndefined, {1}},
                                               {Gdiplus::PropertyTagOrientation, Gdiplus::PropertyTagTypeShort, {8, 0}}};
-  for (const Gdiplus::PixelFormat format : {Gdiplus::PixelFormat8bppIndexed, Gdiplus::PixelFormat32bppARGB}) {
+  for (const Gdiplus::PixelFormat format :
+       {Gdiplus::PixelFormat8bppIndexed, Gdiplus::PixelFormat32bppARGB, Gdiplus::PixelFormat64bppARGB}) {
     source.Reset(MakeBitmap(2, 2, format, Pixels(4 * Gdiplus::GetPixelFormatSize(format) / 8, 1)));
     draw_test::SetItems(*source.GetBitmap(), items);
     Image_cl::Crop(RECT{-1, 0, 1, 1}, source, result);
@@ -214,6 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCrop{"FourBit", {0, 0, 1, 1}, Gdiplus::PixelFormat4bppIndexed, kNot8Or32},
                     RefusedCrop{"TwentyFourBit", {0, 0, 1, 1}, Gdiplus::PixelFormat24bppRGB, kNot8Or32},
                     RefusedCrop{"ThirtyTwoBitRgb", {0, 0, 1, 1}, Gdiplus::PixelFormat32bppRGB, kNot8Or32},
+                    RefusedCrop{"FortyEightBit", {0, 0, 1, 1}, Gdiplus::PixelFormat48bppRGB, kNot8Or32},
                     RefusedCrop{"WidestInt", {0, 0, INT_MAX, 1}, k32, kCreateFailed},
                     RefusedCrop{"TallestInt", {0, INT_MIN, 1, -1}, k8, kCreateFailed}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -77,38 +77,27 @@ INSTANTIATE_TEST_SUITE_P(
                                 kUnexpectedFormat, u"truncated image data"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Files of 16-bit samples decode whole, into formats the imaging module
-// does not take.
-struct UnacceptedFormat {
-  const char* name;
-  const char* suiteFile;
-  Gdiplus::PixelFormat decoded;
-};
-void PrintTo(const UnacceptedFormat& value, std::ostream* out) { *out << value.name; }
-
-class UnacceptedFormatTest : public ImageLoadTest, public testing::WithParamInterface<UnacceptedFormat> {};
+// PNG files of 16-bit samples, of every colour type, load at 16 bits a
+// sample, as 64-bit ARGB.
+class SixteenBitFileTest : public ImageLoadTest, public testing::WithParamInterface<const char*> {};
 
 fs::path PngSuiteFile(const std::string& name) { return test_support::SourceTreePath("tests/data/pngsuite") / name; }
 
-TEST_P(UnacceptedFormatTest, RaisesUnexpectedFormatAndKeepsTheDecodedBitmap) {
+TEST_P(SixteenBitFileTest, LoadsAsSixtyFourBitArgb) {
   const fs::path path = folder / "picture.png";
-  fs::copy_file(PngSuiteFile(GetParam().suiteFile), path);
+  fs::copy_file(PngSuiteFile(GetParam()), path);
 
   const auto raised = RaisedBy([&] { Image_cl::Load(holder, PathText(path)); });
 
-  EXPECT_EQ(raised.isSystemError, 0);
-  EXPECT_EQ(raised.message, kUnexpectedFormat);
-  EXPECT_EQ(raised.remark, PathText(path).View());
-  EXPECT_EQ(raised.reason, u"16-bit samples are not supported");
+  EXPECT_EQ(raised.isSystemError, -1) << std::string(raised.message.begin(), raised.message.end());
   ASSERT_FALSE(holder.IsEmpty());
-  EXPECT_EQ(holder.GetBitmap()->GetPixelFormat(), GetParam().decoded);
+  EXPECT_EQ(holder.GetBitmap()->GetPixelFormat(), Gdiplus::PixelFormat64bppARGB);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Draw, UnacceptedFormatTest,
-    testing::Values(UnacceptedFormat{"SixteenBitGray", "basn0g16.png", Gdiplus::PixelFormat48bppRGB},
-                    UnacceptedFormat{"SixteenBitRgba", "basn6a16.png", Gdiplus::PixelFormat64bppARGB}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Draw, SixteenBitFileTest,
+                         testing::Values("basn0g16.png", "tbwn0g16.png", "basn4a16.png", "basn2c16.png", "tbbn2c16.png",
+                                         "basn6a16.png", "basi6a16.png"),
+                         [](const auto& info) { return std::string(info.param).substr(0, 8); });
 
 TEST_F(ImageLoadTest, FourBitFileOfOddWidthBecomesEightBitIndexed) {
   const fs::path path = folder / "four.bmp";
@@ -135,7 +124,7 @@ TEST_F(ImageLoadTest, TwentyFourBitFileBecomesOpaqueArgbWithItsColours) {
   EXPECT_EQ(ReadPixels(loaded), (Pixels{1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255, 10, 11, 12, 255}));
 }
 
-// Files written by the engine's encoders in the two accepted formats load
+// Files written by the engine's encoders in the accepted formats load
 // exactly as the engine decodes them.
 struct KeptFile {
   const char* name;
@@ -157,6 +146,8 @@ TEST_P(KeptFormatTest, StaysExactlyAsDecoded) {
       palette[2] = 0x00FF0000;
       palette[19] = 0xFF123456;
       original = MakeBitmap(3, 2, GetParam().format, {0, 1, 2, 19, 1, 0}, palette);
+    } else if (GetParam().format == Gdiplus::PixelFormat64bppARGB) {
+      original = MakeBitmap(2, 1, GetParam().format, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
     } else {
       original = MakeBitmap(2, 1, GetParam().format, {1, 2, 3, 4, 5, 6, 7, 255});
     }
@@ -180,7 +171,8 @@ INSTANTIATE_TEST_SUITE_P(Draw, KeptFormatTest,
                                          KeptFile{"IndexedPng", u"image/png", Gdiplus::PixelFormat8bppIndexed},
                                          KeptFile{"IndexedGif", u"image/gif", Gdiplus::PixelFormat8bppIndexed},
                                          KeptFile{"ArgbBmp", u"image/bmp", Gdiplus::PixelFormat32bppARGB},
-                                         KeptFile{"ArgbPng", u"image/png", Gdiplus::PixelFormat32bppARGB}),
+                                         KeptFile{"ArgbPng", u"image/png", Gdiplus::PixelFormat32bppARGB},
+                                         KeptFile{"Argb64Png", u"image/png", Gdiplus::PixelFormat64bppARGB}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -53,9 +53,8 @@ void CopySuiteFile(const char* name, const fs::path& path) { fs::copy_file(PngSu
 INSTANTIATE_TEST_SUITE_P(
     Files, RefusalReason,
     testing::Values(FileCase{"Decoded", [](const fs::path& path) { CopySuiteFile("basn3p01.png", path); }, Ok, u""},
-                    FileCase{"SixteenBitSamplesDecodeButAreNamed",
-                             [](const fs::path& path) { CopySuiteFile("basn2c16.png", path); }, Ok,
-                             u"16-bit samples are not supported"},
+                    FileCase{"SixteenBitSamplesDecodeWithoutAReason",
+                             [](const fs::path& path) { CopySuiteFile("basn2c16.png", path); }, Ok, u""},
                     FileCase{"Truncated",
                              [](const fs::path& path) {
                                CopySuiteFile("basn3p01.png", path);

@@ -1,6 +1,7 @@
 // What the imaging module keeps of a decoded bitmap before it saves one:
 // 1- and 4-bit indexed widened to 8-bit indexed, 24-bit RGB to 32-bit ARGB
-// (alpha 255), 8-bit indexed and 32-bit ARGB copied; the property items
+// (alpha 255), 48-bit RGB to 64-bit ARGB (alpha 65535), 8-bit indexed,
+// 32-bit and 64-bit ARGB copied; the property items
 // copied in every case. Null for the formats it
 // refuses, or when the copy cannot be made. Header-only, so that fuzz
 // targets can use it without the test libraries.
@@ -25,7 +26,10 @@ inline std::unique_ptr<Gdiplus::GpBitmap> SavableBitmap(const Gdiplus::GpBitmap&
   PixelFormat target = format;
   if (format == PixelFormat1bppIndexed || format == PixelFormat4bppIndexed) target = PixelFormat8bppIndexed;
   if (format == PixelFormat24bppRGB) target = PixelFormat32bppARGB;
-  if (target != PixelFormat8bppIndexed && target != PixelFormat32bppARGB) return nullptr;
+  if (format == PixelFormat48bppRGB) target = PixelFormat64bppARGB;
+  if (target != PixelFormat8bppIndexed && target != PixelFormat32bppARGB && target != PixelFormat64bppARGB) {
+    return nullptr;
+  }
   std::unique_ptr<GpBitmap> out;
   if (GpBitmap::Create(Gdiplus::EngineLimits{}, bitmap.Width(), bitmap.Height(), target, out) != Ok) return nullptr;
   out->Palette() = bitmap.Palette();
@@ -40,6 +44,9 @@ inline std::unique_ptr<Gdiplus::GpBitmap> SavableBitmap(const Gdiplus::GpBitmap&
       if (format == PixelFormat24bppRGB) {
         std::memcpy(row + 4 * x, bitmap.Row(y) + 3 * x, 3);
         row[4 * x + 3] = 255;
+      } else if (format == PixelFormat48bppRGB) {
+        std::memcpy(row + 8 * x, bitmap.Row(y) + 6 * x, 6);
+        row[8 * x + 6] = row[8 * x + 7] = 255;
       } else {
         row[x] = static_cast<BYTE>(IndexAt(bitmap, x, y));
       }

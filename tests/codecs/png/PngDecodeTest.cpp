@@ -330,7 +330,7 @@ TEST(PngDamage, AChunkAfterTheImageDataWithAWrongCrcIsJudgedAlikeByBothReaders) 
 }
 
 // Every filter type at every pixel size, rows of random bytes of many
-// lengths (three- and four-byte pixels take the vector path, whose last
+// lengths (pixels of two or more bytes take the vector path, whose last
 // pixel of a row is read apart): unfiltering gives back the row a plain
 // reading of the PNG filters gives.
 TEST(PngUnfilter, ReversesEachFilterAsThePngRulesSay) {

@@ -194,6 +194,114 @@ TEST(PngTruecolourEncode, AnyAlphaMakesRgbaWithColoursKeptUnderTransparency) {
   EXPECT_EQ(ReadIhdr(chunks).colourType, 6);
 }
 
+// Truecolour bitmaps of 8 and 16 bits a sample: the kind the writer picks
+// from the pixels and from what the file they came from was
+// (PropertyTagSampleKind), and the same pixels back. The 16-bit images
+// take several chunks of rows, so the threads' streams are joined.
+struct Sample16 {
+  unsigned red, green, blue, alpha;
+};
+using PixelAt = Sample16 (*)(INT x, INT y);
+
+struct TruecolourCase {
+  const char* name;
+  PixelFormat format;
+  BYTE sampleKind;
+  PixelAt pixel;
+  int colourType;
+  Bytes transparency;  // the tRNS chunk, empty for none
+};
+void PrintTo(const TruecolourCase& value, std::ostream* out) { *out << value.name; }
+
+unsigned Level(INT x, INT y) { return static_cast<unsigned>((x * 517 + y * 263) % 65536); }
+Sample16 GrayWithAlpha(INT x, INT y) { return {Level(x, y), Level(x, y), Level(x, y), Level(y, x)}; }
+Sample16 OpaqueGray(INT x, INT y) { return {Level(x, y), Level(x, y), Level(x, y), 65535}; }
+Sample16 GrayButOne(INT x, INT y) {
+  Sample16 pixel = OpaqueGray(x, y);
+  if (x == 5 && y == 7) pixel.blue ^= 1;  // the low byte alone
+  return pixel;
+}
+Sample16 Colour(INT x, INT y) { return {Level(x, y), Level(y, x), Level(x + y, x), 65535}; }
+// Transparent pixels of one colour (as tRNS decodes), none opaque of it.
+Sample16 KeyedColour(INT x, INT y) {
+  if ((x + y) % 5 == 0) return {0x1234, 0x5678, 0x9ABC, 0};
+  Sample16 pixel = Colour(x, y);
+  pixel.red |= 1;  // never the key's red
+  return pixel;
+}
+Sample16 KeyedGray(INT x, INT y) {
+  if ((x + y) % 5 == 0) return {0x0101, 0x0101, 0x0101, 0};
+  return {Level(x, y) | 0x8000, Level(x, y) | 0x8000, Level(x, y) | 0x8000, 65535};
+}
+// A crop's transparent black beside the colour key: two transparent colours.
+Sample16 KeyedColourWithFill(INT x, INT y) { return x < 2 ? Sample16{0, 0, 0, 0} : KeyedColour(x, y); }
+// An opaque pixel of the key's colour, which tRNS would make transparent.
+Sample16 KeyMeetsOpaque(INT x, INT y) {
+  Sample16 pixel = KeyedColour(x, y);
+  if (x == 3 && y == 3) pixel = {0x1234, 0x5678, 0x9ABC, 65535};
+  return pixel;
+}
+
+std::vector<TruecolourCase> TruecolourCases() {
+  constexpr BYTE kGray = kSampleKindGray;
+  constexpr BYTE kKey = kSampleKindColourKey;
+  const Bytes key16{0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC};
+  const Bytes key8{0x00, 0x12, 0x00, 0x56, 0x00, 0x9A};
+  return {
+      {"GrayAlphaStaysGrayAlpha8", PixelFormat32bppARGB, kGray, GrayWithAlpha, 4, {}},
+      {"GrayAlphaStaysGrayAlpha16", PixelFormat64bppARGB, kGray, GrayWithAlpha, 4, {}},
+      {"OpaqueGrayIsGray16", PixelFormat64bppARGB, kGray, OpaqueGray, 0, {}},
+      {"GrayFileWithOneColouredPixelIsRgb16", PixelFormat64bppARGB, kGray, GrayButOne, 2, {}},
+      {"GrayPixelsOfAColourFileStayRgb16", PixelFormat64bppARGB, 0, OpaqueGray, 2, {}},
+      {"OpaqueColour16", PixelFormat64bppARGB, 0, Colour, 2, {}},
+      {"AlphaColour16", PixelFormat64bppARGB, 0, GrayWithAlpha, 6, {}},
+      {"ColourKeyIsKept16", PixelFormat64bppARGB, kKey, KeyedColour, 2, key16},
+      {"ColourKeyIsKept8", PixelFormat32bppARGB, kKey, KeyedColour, 2, key8},
+      {"GrayKeyIsKept16", PixelFormat64bppARGB, kGray | kKey, KeyedGray, 0, {0x01, 0x01}},
+      {"KeyAndFillNeedAlpha16", PixelFormat64bppARGB, kKey, KeyedColourWithFill, 6, {}},
+      {"KeyOfAnOpaquePixelNeedsAlpha16", PixelFormat64bppARGB, kKey, KeyMeetsOpaque, 6, {}},
+      {"KeyWithoutTheFileKeyIsAlpha16", PixelFormat64bppARGB, 0, KeyedColour, 6, {}},
+      {"Rgb48", PixelFormat48bppRGB, 0, Colour, 2, {}},
+  };
+}
+
+class PngTruecolourKinds : public testing::TestWithParam<TruecolourCase> {};
+
+TEST_P(PngTruecolourKinds, PicksTheKindAndKeepsEveryPixel) {
+  const TruecolourCase& c = GetParam();
+  const bool wide = c.format != PixelFormat32bppARGB;
+  auto bitmap = MakeBitmap(wide ? 300 : 37, wide ? 250 : 21, c.format);
+  const std::size_t pixelBytes = GetPixelFormatSize(c.format) / 8;
+  for (INT y = 0; y < bitmap->Height(); ++y) {
+    for (INT x = 0; x < bitmap->Width(); ++x) {
+      const Sample16 p = c.pixel(x, y);
+      BYTE* at = bitmap->Row(y) + static_cast<std::size_t>(x) * pixelBytes;
+      const unsigned samples[4] = {p.blue, p.green, p.red, p.alpha};
+      for (std::size_t i = 0; i < pixelBytes / (wide ? 2 : 1); ++i) {
+        if (wide) {
+          at[2 * i] = static_cast<BYTE>(samples[i]);
+          at[2 * i + 1] = static_cast<BYTE>(samples[i] >> 8);
+        } else {
+          at[i] = static_cast<BYTE>(samples[i] >> 8);
+        }
+      }
+    }
+  }
+  if (c.sampleKind != 0) bitmap->Properties().Set(PropertyTagSampleKind, PropertyTagTypeByte, Bytes{c.sampleKind});
+
+  std::vector<Chunk> chunks;
+  const auto decoded = RoundTrip(*bitmap, chunks);
+  ASSERT_NE(decoded, nullptr);
+  EXPECT_EQ(ReadIhdr(chunks).colourType, c.colourType);
+  EXPECT_EQ(ReadIhdr(chunks).depth, wide ? 16 : 8);
+  const auto trns = std::find_if(chunks.begin(), chunks.end(), [](const Chunk& k) { return k.type == "tRNS"; });
+  EXPECT_EQ(trns == chunks.end() ? Bytes{} : trns->data, c.transparency);
+  ExpectSamePixels(*Normalise(*bitmap), *decoded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PngTruecolourKinds, testing::ValuesIn(TruecolourCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(PngTruecolourEncode, LargeImagesSpanSeveralDataChunks) {
   auto bitmap = MakeBitmap(1100, 1000, PixelFormat32bppARGB);
   std::mt19937 random(4);
@@ -210,7 +318,7 @@ TEST(PngTruecolourEncode, LargeImagesSpanSeveralDataChunks) {
 
 TEST(PngEncode, RefusesFormatsTheImagingModuleNeverSaves) {
   for (const PixelFormat format : {PixelFormat1bppIndexed, PixelFormat4bppIndexed, PixelFormat24bppRGB,
-                                   PixelFormat32bppRGB, PixelFormat48bppRGB, PixelFormat64bppARGB}) {
+                                   PixelFormat32bppRGB, PixelFormat64bppPARGB}) {
     const auto bitmap = MakeBitmap(4, 4, format);
     std::vector<BYTE> out = {1, 2, 3};
     EXPECT_EQ(codecs::EncodePng(*bitmap, out), InvalidParameter) << std::hex << format;

@@ -19,19 +19,9 @@ std::string TestName(const testing::TestParamInfo<std::string>& info) {
 
 bool IsBroken(const std::string& name) { return name[0] == 'x'; }
 
-PixelFormat ExpectedFormat(const Ihdr& ihdr, bool hasTransparency) {
-  switch (ihdr.colourType) {
-    case 3:
-      return PixelFormat8bppIndexed;
-    case 0:
-      if (ihdr.depth <= 8) return PixelFormat8bppIndexed;
-      return hasTransparency ? PixelFormat64bppARGB : PixelFormat48bppRGB;
-    case 2:
-      if (ihdr.depth == 16) return hasTransparency ? PixelFormat64bppARGB : PixelFormat48bppRGB;
-      return PixelFormat32bppARGB;
-    default:
-      return ihdr.depth == 16 ? PixelFormat64bppARGB : PixelFormat32bppARGB;
-  }
+PixelFormat ExpectedFormat(const Ihdr& ihdr) {
+  if (ihdr.colourType == 3 || (ihdr.colourType == 0 && ihdr.depth <= 8)) return PixelFormat8bppIndexed;
+  return ihdr.depth == 16 ? PixelFormat64bppARGB : PixelFormat32bppARGB;
 }
 
 class PngSuiteDecode : public testing::TestWithParam<std::string> {};
@@ -50,14 +40,13 @@ TEST_P(PngSuiteDecode, GivesItsFormatAndPixelsOrIsRefused) {
   ASSERT_NE(bitmap, nullptr);
   const std::vector<Chunk> chunks = ParseChunks(file);
   const Ihdr ihdr = ReadIhdr(chunks);
-  EXPECT_EQ(bitmap->Format(), ExpectedFormat(ihdr, HasChunk(chunks, "tRNS")))
+  EXPECT_EQ(bitmap->Format(), ExpectedFormat(ihdr))
       << std::hex << "colour type " << ihdr.colourType << " depth " << ihdr.depth;
   EXPECT_EQ(bitmap->Width(), static_cast<INT>(ihdr.width));
   EXPECT_EQ(bitmap->Height(), static_cast<INT>(ihdr.height));
 
   const Reference reference = ReadReference(name);
-  RgbaImage decoded = ToRgba(*bitmap);
-  if (reference.bits == 8) decoded = To8Bits(decoded);
+  const RgbaImage decoded = ToRgba(*bitmap);
   ASSERT_EQ(decoded.bits, reference.bits);
   ASSERT_EQ(decoded.width, reference.width);
   ASSERT_EQ(decoded.height, reference.height);
@@ -67,18 +56,19 @@ TEST_P(PngSuiteDecode, GivesItsFormatAndPixelsOrIsRefused) {
 
 INSTANTIATE_TEST_SUITE_P(PngSuite, PngSuiteDecode, testing::ValuesIn(SuiteFileNames()), TestName);
 
-// The files the tool can save: everything but the broken and the 16-bit ones.
+// The files the tool can save: everything but the broken ones.
 std::vector<std::string> SavableFileNames() {
   std::vector<std::string> names;
   for (const std::string& name : SuiteFileNames()) {
-    if (!IsBroken(name) && ReadIhdr(ParseChunks(ReadSuiteFile(name))).depth != 16) names.push_back(name);
+    if (!IsBroken(name)) names.push_back(name);
   }
   return names;
 }
 
 bool AllOpaque(const RgbaImage& image) {
+  const std::uint16_t opaque = image.bits == 16 ? 65535 : 255;
   for (std::size_t i = 3; i < image.samples.size(); i += 4) {
-    if (image.samples[i] != 255) return false;
+    if (image.samples[i] != opaque) return false;
   }
   return true;
 }
@@ -109,18 +99,26 @@ TEST_P(PngSuiteRoundTrip, KeepsEveryPixelAndTheKind) {
     ASSERT_TRUE(std::equal(loaded->Row(y), loaded->Row(y) + rowBytes, reloaded->Row(y))) << "row " << y;
   }
 
+  // Indexed and gray files of up to 8 bits keep their kind at the same or
+  // a smaller depth; truecolour ones keep their depth and whether they are
+  // gray, their colour key, and their alpha channel unless every pixel is
+  // opaque.
   const std::vector<Chunk> originalChunks = ParseChunks(original);
+  const std::vector<Chunk> writtenChunks = ParseChunks(written);
   const Ihdr before = ReadIhdr(originalChunks);
-  const Ihdr after = ReadIhdr(ParseChunks(written));
+  const Ihdr after = ReadIhdr(writtenChunks);
   EXPECT_EQ(after.interlace, 0);
-  if (before.colourType == 0 || before.colourType == 3) {
+  if (before.colourType == 3 || (before.colourType == 0 && before.depth <= 8)) {
     EXPECT_EQ(after.colourType, before.colourType);
     EXPECT_LE(after.depth, before.depth);
-  } else if (before.colourType == 2 && !HasChunk(originalChunks, "tRNS")) {
-    EXPECT_EQ(after.colourType, 2);
-  } else {
-    EXPECT_EQ(after.colourType, AllOpaque(ToRgba(*loaded)) ? 2 : 6);
+    return;
   }
+  const bool gray = (before.colourType & 2) == 0;
+  const bool keyed = HasChunk(originalChunks, "tRNS");
+  const bool opaque = AllOpaque(ToRgba(*loaded));
+  EXPECT_EQ(after.depth, before.depth);
+  EXPECT_EQ(after.colourType, (gray ? 0 : 2) + (opaque || keyed ? 0 : 4));
+  EXPECT_EQ(HasChunk(writtenChunks, "tRNS"), keyed && !opaque);
 }
 
 INSTANTIATE_TEST_SUITE_P(PngSuite, PngSuiteRoundTrip, testing::ValuesIn(SavableFileNames()), TestName);

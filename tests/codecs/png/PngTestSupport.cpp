@@ -113,14 +113,6 @@ std::string DigestOf(const RgbaImage& image) {
   return test_support::Sha256Hex(bytes.data(), bytes.size());
 }
 
-RgbaImage To8Bits(const RgbaImage& image) {
-  if (image.bits == 8) return image;
-  RgbaImage narrow = image;
-  narrow.bits = 8;
-  for (auto& sample : narrow.samples) sample = static_cast<std::uint16_t>(sample >> 8);
-  return narrow;
-}
-
 namespace {
 
 std::uint32_t Read32(const Bytes& bytes, std::size_t at) {
@@ -179,12 +171,14 @@ std::unique_ptr<GpBitmap> Normalise(const GpBitmap& bitmap) {
   const PixelFormat target = format == PixelFormat1bppIndexed || format == PixelFormat4bppIndexed
                                  ? PixelFormat8bppIndexed
                              : format == PixelFormat24bppRGB ? PixelFormat32bppARGB
+                             : format == PixelFormat48bppRGB ? PixelFormat64bppARGB
                                                              : format;
   std::unique_ptr<GpBitmap> out;
   if (GpBitmap::Create(Gdiplus::EngineLimits{}, bitmap.Width(), bitmap.Height(), target, out) != Ok)
     throw std::runtime_error("no bitmap");
   out->Palette() = bitmap.Palette();
   out->SetPaletteFlags(bitmap.PaletteFlags());
+  out->Properties() = bitmap.Properties();
   for (INT y = 0; y < bitmap.Height(); ++y) {
     const BYTE* in = bitmap.Row(y);
     BYTE* row = out->Row(y);
@@ -194,6 +188,9 @@ std::unique_ptr<GpBitmap> Normalise(const GpBitmap& bitmap) {
       } else if (format == PixelFormat24bppRGB) {
         std::memcpy(row + 4 * x, in + 3 * x, 3);
         row[4 * x + 3] = 255;
+      } else if (format == PixelFormat48bppRGB) {
+        std::memcpy(row + 8 * x, in + 6 * x, 6);
+        row[8 * x + 6] = row[8 * x + 7] = 255;
       }
     }
     if (target == format) std::memcpy(row, in, static_cast<std::size_t>(bitmap.Stride()));

@@ -44,8 +44,6 @@ Reference ReadReference(const std::string& name);
 // The SHA-256 of the samples as the reference script lays them out: one
 // byte a sample at 8 bits, little-endian pairs at 16.
 std::string DigestOf(const RgbaImage& image);
-// The image at 8 bits a sample (16-bit samples keep their high byte).
-RgbaImage To8Bits(const RgbaImage& image);
 
 struct Chunk {
   std::string type;
@@ -69,8 +67,9 @@ Ihdr ReadIhdr(const std::vector<Chunk>& chunks);
 bool HasChunk(const std::vector<Chunk>& chunks, const std::string& type);
 
 // What the imaging module does after loading: 1- and 4-bit indexed to 8-bit
-// (same indices and palette), 24-bit RGB to 32-bit ARGB (alpha 255). Other
-// formats are copied.
+// (same indices and palette), 24-bit RGB to 32-bit ARGB (alpha 255), 48-bit
+// RGB to 64-bit ARGB (alpha 65535). Other formats are copied. The property
+// items come along.
 std::unique_ptr<Gdiplus::GpBitmap> Normalise(const Gdiplus::GpBitmap& bitmap);
 
 // True when pngcheck accepts the file; report gets its output.

@@ -86,8 +86,8 @@ class Image_cl {
   // Raises system error 4 ("no image"), with the caller's line.
   [[noreturn]] static void RaiseNoImage(std::source_location where = std::source_location::current());
 
-  // Decodes the file into the holder and brings it to 8-bit indexed or
-  // 32-bit ARGB. Raises user error 104 when the path names nothing or a
+  // Decodes the file into the holder and brings it to 8-bit indexed, 32-bit
+  // ARGB or, for 16-bit samples, 64-bit ARGB. Raises user error 104 when the path names nothing or a
   // directory, 101 when the file does not decode or its pixel format is not
   // accepted (the decoded bitmap then stays in the holder); each with the
   // engine's reason, when it gives one.
@@ -97,10 +97,12 @@ class Image_cl {
   // The size of the picture: the screen of an animation, on which its frames
   // lie, else the bitmap's size.
   static ImageSize_cl GetPictureSize(const BitmapHolder_cl& holder);
-  // Replace a 4-bit indexed bitmap by its 8-bit indexed expansion, and a
-  // 24-bit or 32-bit RGB bitmap by a 32-bit ARGB copy.
+  // Replace a 4-bit indexed bitmap by its 8-bit indexed expansion, a
+  // 24-bit or 32-bit RGB bitmap by a 32-bit ARGB copy, and a 48-bit RGB
+  // bitmap by a 64-bit ARGB copy (opaque).
   static void To8bppIndexed(BitmapHolder_cl& holder);
   static void To32bppArgb(BitmapHolder_cl& holder);
+  static void To64bppArgb(BitmapHolder_cl& holder);
 
   // Copies the rectangle (left, top inclusive; right, bottom exclusive) of
   // the source into a new bitmap in result; pixels outside the source get
@@ -119,9 +121,10 @@ class Image_cl {
   static CLSID FindEncoderClsid(const WCHAR* extension, const Gdiplus::ImageCodecInfo* encoders, UINT count);
 
  private:
-  // The two branches of Crop, one a pixel format.
+  // The three branches of Crop, one a pixel format.
   static void Crop8bppIndexed(const RECT& rect, const BitmapHolder_cl& source, BitmapHolder_cl& result);
   static void Crop32bppArgb(const RECT& rect, const BitmapHolder_cl& source, BitmapHolder_cl& result);
+  static void Crop64bppArgb(const RECT& rect, const BitmapHolder_cl& source, BitmapHolder_cl& result);
   // Crop's walk over the frames of an animation.
   static void CropFrames(const RECT& rect, Gdiplus::Bitmap& source, UINT frameCount, BitmapHolder_cl& result);
   // Save's frames after the first.

@@ -11,6 +11,7 @@ constexpr int kNot8Or32Bit = 10;
 constexpr int kBadCropRect = 13;
 constexpr int kLockFailed = 17;
 constexpr int kUnexpectedLayout = 18;
+constexpr int kConversionFailed = 19;
 constexpr int kGdiplusCallFailed = 20;
 constexpr int kNoEncoderForExtension = 21;
 constexpr int kTo32BitFailed = 23;

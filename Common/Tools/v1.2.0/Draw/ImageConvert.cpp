@@ -1,5 +1,5 @@
-// The load-time conversions: 4-bit indexed to 8-bit indexed, and 24-bit or
-// 32-bit RGB to 32-bit ARGB. Each builds a new bitmap with the source's
+// The load-time conversions: 4-bit indexed to 8-bit indexed, 24-bit or
+// 32-bit RGB to 32-bit ARGB, and 48-bit RGB to 64-bit ARGB. Each builds a new bitmap with the source's
 // property items and puts it into the holder only when it is complete; on
 // failure the new bitmap is unlocked and deleted, and the holder keeps its
 // bitmap.
@@ -83,6 +83,38 @@ void Image_cl::To32bppArgb(BitmapHolder_cl& holder) {
   // Both layouts are four bytes a pixel, blue, green, red and a fourth byte
   // that becomes the alpha: rows without padding copy as one block.
   const std::int64_t packedStride = static_cast<std::int64_t>(size.width) * 4;
+  if (target.Stride() != packedStride || from.Stride() != packedStride) {
+    throw MakeSysError(kUnexpectedLayout, __LINE__, {});
+  }
+  const std::size_t blockBytes = static_cast<std::size_t>(packedStride) * static_cast<std::size_t>(size.height);
+  std::memcpy(target.Scan0(), from.Scan0(), blockBytes);
+
+  target.Unlock();
+  from.Unlock();
+  CopyPropertyItems(source, *converted);
+  holder.Reset(std::move(converted));
+}
+
+void Image_cl::To64bppArgb(BitmapHolder_cl& holder) {
+  if (holder.IsEmpty()) RaiseNoImage();
+  const ImageSize_cl size = GetSize(holder);
+  Gdiplus::Bitmap& source = *holder.GetBitmap();
+
+  // A failed creation shows as a failed lock below.
+  std::unique_ptr<Gdiplus::Bitmap> converted(
+      new Gdiplus::Bitmap(size.width, size.height, Gdiplus::PixelFormat64bppARGB));
+
+  PixelLock target;
+  if (!target.Lock(*converted, Gdiplus::ImageLockModeWrite, Gdiplus::PixelFormat64bppARGB, size.width, size.height)) {
+    throw MakeSysError(kLockFailed, __LINE__, {});
+  }
+  // A 48-bit source arrives widened to eight bytes a pixel, opaque.
+  PixelLock from;
+  if (!from.Lock(source, Gdiplus::ImageLockModeRead, Gdiplus::PixelFormat64bppARGB, size.width, size.height)) {
+    throw MakeSysError(kConversionFailed, __LINE__, {});
+  }
+
+  const std::int64_t packedStride = static_cast<std::int64_t>(size.width) * 8;
   if (target.Stride() != packedStride || from.Stride() != packedStride) {
     throw MakeSysError(kUnexpectedLayout, __LINE__, {});
   }

@@ -68,10 +68,10 @@ void CopyRectangle(const CropGeometry& g, const PixelLock& from, const PixelLock
   }
 }
 
-// One branch of the copy. Both copy the property items, the file's
+// One branch of the copy. Each copies the property items, the file's
 // metadata. The 8-bit branch copies the palette and fills with fill where
 // given, else its first fully transparent index (else 0); the 32-bit
-// branch fills with transparent black, 0 in all four bytes.
+// and 64-bit branches fill with transparent black, 0 in every byte.
 template <Gdiplus::PixelFormat kFormat, std::size_t kBytesPerPixel>
 std::unique_ptr<Gdiplus::Bitmap> CopyInFormat(const RECT& rect, Gdiplus::Bitmap& from,
                                               std::optional<BYTE> fill = std::nullopt) {
@@ -114,6 +114,8 @@ std::unique_ptr<Gdiplus::Bitmap> CroppedCopy(const RECT& rect, Gdiplus::Bitmap& 
       return CopyInFormat<Gdiplus::PixelFormat8bppIndexed, 1>(rect, from, fill);
     case Gdiplus::PixelFormat32bppARGB:
       return CopyInFormat<Gdiplus::PixelFormat32bppARGB, 4>(rect, from);
+    case Gdiplus::PixelFormat64bppARGB:
+      return CopyInFormat<Gdiplus::PixelFormat64bppARGB, 8>(rect, from);
     default:
       throw Image_cl::MakeSysError(kNot8Or32Bit, __LINE__, {});
   }
@@ -140,6 +142,9 @@ void Image_cl::Crop(const RECT& rect, const BitmapHolder_cl& source, BitmapHolde
     case Gdiplus::PixelFormat32bppARGB:
       Crop32bppArgb(rect, source, result);
       break;
+    case Gdiplus::PixelFormat64bppARGB:
+      Crop64bppArgb(rect, source, result);
+      break;
     default:
       throw MakeSysError(kNot8Or32Bit, __LINE__, {});
   }
@@ -151,6 +156,10 @@ void Image_cl::Crop8bppIndexed(const RECT& rect, const BitmapHolder_cl& source, 
 
 void Image_cl::Crop32bppArgb(const RECT& rect, const BitmapHolder_cl& source, BitmapHolder_cl& result) {
   result.Reset(CopyInFormat<Gdiplus::PixelFormat32bppARGB, 4>(rect, *source.GetBitmap()));
+}
+
+void Image_cl::Crop64bppArgb(const RECT& rect, const BitmapHolder_cl& source, BitmapHolder_cl& result) {
+  result.Reset(CopyInFormat<Gdiplus::PixelFormat64bppARGB, 8>(rect, *source.GetBitmap()));
 }
 
 }  // namespace Draw_ns

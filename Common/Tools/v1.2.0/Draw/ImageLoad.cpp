@@ -1,4 +1,4 @@
-// Loading an image file into a holder, in one of the two formats that the
+// Loading an image file into a holder, in one of the three formats that the
 // other operations accept.
 #include "Draw/Frames.h"
 #include "Draw/Image.h"
@@ -26,7 +26,7 @@ void Image_cl::Load(BitmapHolder_cl& holder, const Base_ns::String_cl& path) {
   holder.DeleteBitmap();
 
   // Why the engine refused the file; for a file it decoded into a format
-  // not taken here (16-bit samples), why that format is not taken.
+  // not taken here, why that format is not taken.
   std::u16string refusal;
   std::unique_ptr<Gdiplus::Bitmap> decoded(new Gdiplus::Bitmap(path.GetString(), refusal));
   const Base_ns::String_cl reason(refusal);
@@ -43,10 +43,14 @@ void Image_cl::Load(BitmapHolder_cl& holder, const Base_ns::String_cl& path) {
       break;
     case Gdiplus::PixelFormat8bppIndexed:
     case Gdiplus::PixelFormat32bppARGB:
+    case Gdiplus::PixelFormat64bppARGB:
       break;
     case Gdiplus::PixelFormat24bppRGB:
     case Gdiplus::PixelFormat32bppRGB:
       To32bppArgb(holder);
+      break;
+    case Gdiplus::PixelFormat48bppRGB:
+      To64bppArgb(holder);
       break;
     default:
       // The decoded bitmap stays in the holder; its owner deletes it.

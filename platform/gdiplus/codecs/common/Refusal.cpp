@@ -97,8 +97,6 @@ Status StatusOf(Refusal refusal) {
 
 Refusal SampleRefusalOf(PixelFormat format) {
   switch (format) {
-    case PixelFormat48bppRGB:
-    case PixelFormat64bppARGB:
     case PixelFormat64bppPARGB:
       return Refusal::Samples16Bit;
     default:

@@ -45,8 +45,9 @@ std::string_view RefusalText(Refusal refusal);
 // that the engine's memory limits refuse, UnknownImageFormat for the rest.
 Status StatusOf(Refusal refusal);
 
-// Samples16Bit for the formats of 16-bit samples (48- and 64-bit), which
-// the engine holds but the tool does not take; None for every other format.
+// Samples16Bit for premultiplied 16-bit samples (64-bit PARGB), which the
+// engine holds but the tool does not take (it takes 48-bit RGB and 64-bit
+// ARGB); None for every other format.
 Refusal SampleRefusalOf(PixelFormat format);
 
 // How a picture of this size and format fits the limits: NoPixels,

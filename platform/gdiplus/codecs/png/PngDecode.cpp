@@ -2,14 +2,16 @@
 // bitmap format; samples arrive as they are stored (no gamma or colour
 // management), so a decoded file can be written back unchanged. Indexed
 // and gray samples of 1, 2 and 4 bits are widened to one byte each; 16-bit
-// samples stay 16 bits (48- and 64-bit formats). The ancillary chunks
-// become property items (PngMetadata.h).
+// samples of every colour type stay 16 bits, in 64-bit ARGB. The ancillary
+// chunks become property items (PngMetadata.h), and so does the kind of
+// samples a truecolour bitmap came from (gray, a colour key), for a writer
+// that keeps the file's kind.
 //
 // libpng reads the chunks before the image data, with every check it
-// makes on them. The image data of a file that is not interlaced and has
-// at most 8 bits a sample is then read by PngImageData.h, which inflates it
-// at once and unfilters it faster than libpng's row by row reading; libpng
-// reads the image data of the other files.
+// makes on them. The image data of a file that is not interlaced is then
+// read by PngImageData.h, which inflates it at once and unfilters it faster
+// than libpng's row by row reading; libpng reads the image data of the
+// other files and of colour-keyed truecolour ones.
 //
 // libpng reports errors by longjmp. Everything that must be released lives
 // in PngDecoder, which the caller owns outside the setjmp frame, and the
@@ -135,27 +137,34 @@ bool IsAnimated(png_structp png, png_infop info) {
   return false;
 }
 
-PixelFormat FormatFor(int colourType, int depth, bool hasTransparency) {
+PixelFormat FormatFor(int colourType, int depth) {
   const bool wide = depth == 16;
   switch (colourType) {
     case PNG_COLOR_TYPE_PALETTE:
       return PixelFormat8bppIndexed;
     case PNG_COLOR_TYPE_GRAY:
-      if (!wide) return PixelFormat8bppIndexed;
-      return hasTransparency ? PixelFormat64bppARGB : PixelFormat48bppRGB;
+      return wide ? PixelFormat64bppARGB : PixelFormat8bppIndexed;
     case PNG_COLOR_TYPE_GRAY_ALPHA:
     case PNG_COLOR_TYPE_RGB_ALPHA:
+    case PNG_COLOR_TYPE_RGB:  // opaque unless tRNS names a colour
       return wide ? PixelFormat64bppARGB : PixelFormat32bppARGB;
-    case PNG_COLOR_TYPE_RGB:
-      if (wide) return hasTransparency ? PixelFormat64bppARGB : PixelFormat48bppRGB;
-      return PixelFormat32bppARGB;  // opaque unless tRNS names a colour
     default:
       return PixelFormatUndefined;
   }
 }
 
-// Truecolour rows become the engine's blue, green, red(, alpha) order with
-// little-endian 16-bit samples, 8-bit RGB with an alpha of 255; indexed
+// What a truecolour bitmap cannot tell by itself: that its samples were
+// gray, and that its transparency was one colour key (tRNS).
+void SetSampleKind(int colourType, bool hasTransparency, PixelFormat format, PropertyItems& items) {
+  if (IsIndexedPixelFormat(format)) return;
+  BYTE kind = 0;
+  if ((colourType & PNG_COLOR_MASK_COLOR) == 0) kind |= kSampleKindGray;
+  if (hasTransparency) kind |= kSampleKindColourKey;
+  if (kind != 0) items.Set(PropertyTagSampleKind, PropertyTagTypeByte, std::span<const BYTE>(&kind, 1));
+}
+
+// Truecolour rows become the engine's blue, green, red, alpha order with
+// little-endian 16-bit samples, opaque where the file has no alpha; indexed
 // rows stay as stored, one index a byte. May jump.
 void SetTransforms(png_structp png, png_infop info, int colourType, int depth, bool hasTransparency,
                    PixelFormat format) {
@@ -163,7 +172,9 @@ void SetTransforms(png_structp png, png_infop info, int colourType, int depth, b
   if (!IsIndexedPixelFormat(format)) {
     if (hasTransparency) png_set_tRNS_to_alpha(png);
     if ((colourType & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(png);
-    if (colourType == PNG_COLOR_TYPE_RGB && depth == 8 && !hasTransparency) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    if ((colourType & PNG_COLOR_MASK_ALPHA) == 0 && !hasTransparency) {
+      png_set_filler(png, depth == 16 ? 0xFFFF : 0xFF, PNG_FILLER_AFTER);
+    }
     png_set_bgr(png);
     if (depth == 16) png_set_swap(png);
   }
@@ -201,19 +212,22 @@ void SetPalette(png_structp png, png_infop info, int colourType, int depth, GpBi
 }
 
 // The layout of the image data when our own reader takes it: a file that
-// is not interlaced, of at most 8 bits a sample, and without a tRNS colour
-// key for RGB samples.
+// is not interlaced, and without a tRNS colour key for truecolour samples
+// (16-bit gray among them).
 std::optional<PngImageLayout> OwnReaderLayout(png_structp png, png_infop info, int colourType, int depth,
                                               bool hasTransparency) {
-  if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE || depth > 8) return std::nullopt;
+  if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) return std::nullopt;
   PngImageLayout layout;
   layout.depth = static_cast<unsigned>(depth);
   layout.width = png_get_image_width(png, info);
   layout.height = png_get_image_height(png, info);
   switch (colourType) {
     case PNG_COLOR_TYPE_PALETTE:
-    case PNG_COLOR_TYPE_GRAY:
       layout.kind = PngRowKind::Indices;
+      return layout;
+    case PNG_COLOR_TYPE_GRAY:
+      if (depth == 16 && hasTransparency) return std::nullopt;
+      layout.kind = depth == 16 ? PngRowKind::Gray : PngRowKind::Indices;
       return layout;
     case PNG_COLOR_TYPE_RGB:
       if (hasTransparency) return std::nullopt;
@@ -267,8 +281,9 @@ Refusal RunDecode(PngDecoder& decoder, FileInput& file, const EngineLimits& limi
   const int depth = png_get_bit_depth(png, info);
   const bool hasTransparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
 
-  const PixelFormat format = FormatFor(colourType, depth, hasTransparency);
+  const PixelFormat format = FormatFor(colourType, depth);
   if (format == PixelFormatUndefined) return Refusal::CorruptHeader;
+  SetSampleKind(colourType, hasTransparency, format, decoder.items);
   if (const Refusal refusal = CheckDecodedSize(width, height, format, limits); refusal != Refusal::None) return refusal;
   if (const auto layout = OwnReaderLayout(png, info, colourType, depth, hasTransparency)) {
     const Refusal refusal = ReadOwnImageData(decoder, file, *layout, format, limits);

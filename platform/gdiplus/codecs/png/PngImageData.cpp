@@ -100,9 +100,61 @@ Refusal Inflate(FileBytes stream, const std::vector<std::size_t>& chunkEnds, BYT
   return Refusal::None;
 }
 
+// One 16-bit sample as stored (big-endian) to the bitmap's little-endian order.
+inline void PutSample16(const BYTE* sample, BYTE* out) {
+  out[0] = sample[1];
+  out[1] = sample[0];
+}
+
+// One unfiltered row of 16-bit samples into the bitmap's row of blue,
+// green, red and alpha, 16 bits each.
+void StoreRow16(const BYTE* samples, PngRowKind kind, std::size_t width, BYTE* row) {
+  constexpr BYTE kOpaque[2] = {0xFF, 0xFF};
+  switch (kind) {
+    case PngRowKind::Indices:
+      return;  // no 16-bit indices
+    case PngRowKind::Gray:
+      for (std::size_t x = 0; x < width; ++x, samples += 2, row += 8) {
+        PutSample16(samples, row);
+        PutSample16(samples, row + 2);
+        PutSample16(samples, row + 4);
+        PutSample16(kOpaque, row + 6);
+      }
+      return;
+    case PngRowKind::Rgb:
+      for (std::size_t x = 0; x < width; ++x, samples += 6, row += 8) {
+        PutSample16(samples + 4, row);
+        PutSample16(samples + 2, row + 2);
+        PutSample16(samples, row + 4);
+        PutSample16(kOpaque, row + 6);
+      }
+      return;
+    case PngRowKind::Rgba:
+      for (std::size_t x = 0; x < width; ++x, samples += 8, row += 8) {
+        PutSample16(samples + 4, row);
+        PutSample16(samples + 2, row + 2);
+        PutSample16(samples, row + 4);
+        PutSample16(samples + 6, row + 6);
+      }
+      return;
+    case PngRowKind::GrayAlpha:
+      for (std::size_t x = 0; x < width; ++x, samples += 4, row += 8) {
+        PutSample16(samples, row);
+        PutSample16(samples, row + 2);
+        PutSample16(samples, row + 4);
+        PutSample16(samples + 2, row + 6);
+      }
+      return;
+  }
+}
+
 // One unfiltered row of samples into the bitmap's row.
 void StoreRow(const BYTE* samples, const PngImageLayout& layout, BYTE* row) {
   const std::size_t width = layout.width;
+  if (layout.depth == 16) {
+    StoreRow16(samples, layout.kind, width, row);
+    return;
+  }
   switch (layout.kind) {
     case PngRowKind::Indices:
       if (layout.depth == 8) {
@@ -111,6 +163,8 @@ void StoreRow(const BYTE* samples, const PngImageLayout& layout, BYTE* row) {
         UnpackIndexRow(samples, width, layout.depth, row);
       }
       return;
+    case PngRowKind::Gray:
+      return;  // 8-bit gray levels are indices
     case PngRowKind::Rgb:
       for (std::size_t x = 0; x < width; ++x, samples += 3, row += 4) {
         row[0] = samples[2];
@@ -176,6 +230,7 @@ Refusal CheckChunksToTheEnd(FileBytes file, std::size_t at) {
 std::size_t PngImageLayout::Channels() const {
   switch (kind) {
     case PngRowKind::Indices:
+    case PngRowKind::Gray:
       return 1;
     case PngRowKind::Rgb:
       return 3;
@@ -193,9 +248,14 @@ std::size_t PngImageLayout::FilterStep() const { return std::max<std::size_t>(1,
 
 std::size_t PngImageLayout::ScanlineBytes() const { return height * (RowBytes() + 1); }
 
+std::size_t PngImageLayout::PixelBytes() const {
+  if (kind == PngRowKind::Indices) return 1;
+  return depth == 16 ? 8 : 4;
+}
+
 std::size_t PixelBytesForImageData(const PngImageLayout& layout) {
   if (layout.kind == PngRowKind::Indices) return 0;
-  return std::max(layout.width * 4 * layout.height, layout.ScanlineBytes());
+  return std::max(layout.width * layout.PixelBytes() * layout.height, layout.ScanlineBytes());
 }
 
 Refusal PngImageData::Gather(FileBytes file, std::size_t dataAt) {

@@ -2,8 +2,8 @@
 // the chunks before it: the IDAT chunks are gathered and inflated at once
 // with libdeflate, the rows unfiltered (PngUnfilter.h) and brought to the
 // bitmap's layout, and the chunks after the image data checked up to IEND
-// as libpng checks them. For files that are not interlaced and have at
-// most 8 bits a sample, which is nearly every file; libpng reads the rest.
+// as libpng checks them. For files that are not interlaced, which is nearly
+// every file (but for colour-keyed truecolour ones); libpng reads the rest.
 //
 // Every refusal libpng would make is made here too, with the same reason:
 // a damaged IDAT (its CRC), a zlib stream that is not valid, ends early,
@@ -20,9 +20,12 @@
 namespace Gdiplus::codecs {
 
 // How the file's samples become the bitmap's pixels.
+// Samples of 16 bits (depth 16) become little-endian 16-bit values, with
+// 65535 as the opaque alpha.
 enum class PngRowKind {
   Indices,    // palette indices or gray levels of 1, 2, 4 or 8 bits, to a byte each
-  Rgb,        // to blue, green, red, 255
+  Gray,       // 16-bit gray levels to gray, gray, gray, opaque
+  Rgb,        // to blue, green, red, opaque
   Rgba,       // to blue, green, red, alpha
   GrayAlpha,  // to gray, gray, gray, alpha
 };
@@ -40,6 +43,8 @@ struct PngImageLayout {
   std::size_t FilterStep() const;
   // The inflated image data: every row with its filter type byte.
   std::size_t ScanlineBytes() const;
+  // Bytes of one pixel in the bitmap: 1 for indices, 4 at 8 bits, 8 at 16.
+  std::size_t PixelBytes() const;
 };
 
 // The pixel memory a truecolour bitmap needs so that the inflated image

@@ -49,20 +49,37 @@ void UnfilterPaeth(const BYTE* filtered, const BYTE* prior, BYTE* out, std::size
 }
 
 #if defined(__SSE2__)
-// Three- and four-byte pixels, one pixel a step in 16-bit lanes. A pixel is
-// loaded through a 32-bit word; for three-byte pixels the fourth byte read
-// belongs to the next pixel and is never stored, and the last pixel of a
-// row is loaded byte by byte so that nothing past the row is read.
+// Pixels of two to eight bytes (8-bit samples, and the 16-bit ones of
+// 16-bit files), one pixel a step in 16-bit lanes. A pixel is loaded
+// through a 32-bit word, or a 64-bit one beyond four bytes; the bytes read
+// past the pixel belong to the next one and are never stored, and the last
+// pixel of a row is loaded byte by byte so that nothing past the row is
+// read.
+template <std::size_t kBpp>
+using PixelWord = std::conditional_t<(kBpp <= 4), std::uint32_t, std::uint64_t>;
+
 template <std::size_t kBpp, bool kLast>
 inline __m128i LoadPixel(const BYTE* p) {
-  std::uint32_t word = 0;
-  std::memcpy(&word, p, kLast ? kBpp : 4);
-  return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(word)), _mm_setzero_si128());
+  PixelWord<kBpp> word = 0;
+  std::memcpy(&word, p, kLast ? kBpp : sizeof word);
+  __m128i bytes;
+  if constexpr (sizeof word == 4) {
+    bytes = _mm_cvtsi32_si128(static_cast<int>(word));
+  } else {
+    bytes = _mm_cvtsi64_si128(static_cast<long long>(word));
+  }
+  return _mm_unpacklo_epi8(bytes, _mm_setzero_si128());
 }
 
 template <std::size_t kBpp>
 inline void StorePixel(BYTE* p, __m128i pixel) {
-  const auto word = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(pixel, pixel)));
+  const __m128i packed = _mm_packus_epi16(pixel, pixel);
+  PixelWord<kBpp> word;
+  if constexpr (sizeof word == 4) {
+    word = static_cast<std::uint32_t>(_mm_cvtsi128_si32(packed));
+  } else {
+    word = static_cast<std::uint64_t>(_mm_cvtsi128_si64(packed));
+  }
   std::memcpy(p, &word, kBpp);
 }
 
@@ -121,14 +138,44 @@ void PaethPixels(const BYTE* filtered, const BYTE* prior, BYTE* out, std::size_t
   });
 }
 
+// Calls call with the pixel size as a constant, for the sizes that go a
+// pixel a step; false for the others.
+template <typename Call>
+bool ForPixelSize(std::size_t bpp, Call call) {
+  switch (bpp) {
+    case 2:
+      call(std::integral_constant<std::size_t, 2>{});
+      return true;
+    case 3:
+      call(std::integral_constant<std::size_t, 3>{});
+      return true;
+    case 4:
+      call(std::integral_constant<std::size_t, 4>{});
+      return true;
+    case 6:
+      call(std::integral_constant<std::size_t, 6>{});
+      return true;
+    case 8:
+      call(std::integral_constant<std::size_t, 8>{});
+      return true;
+    default:
+      return false;
+  }
+}
+
 void UnfilterSubPixels(const BYTE* filtered, BYTE* out, std::size_t n, std::size_t bpp) {
-  bpp == 3 ? SubPixels<3>(filtered, out, n) : SubPixels<4>(filtered, out, n);
+  if (!ForPixelSize(bpp, [&](auto size) { SubPixels<decltype(size)::value>(filtered, out, n); }))
+    UnfilterSub(filtered, out, n, bpp);
 }
 void UnfilterAveragePixels(const BYTE* filtered, const BYTE* prior, BYTE* out, std::size_t n, std::size_t bpp) {
-  bpp == 3 ? AveragePixels<3>(filtered, prior, out, n) : AveragePixels<4>(filtered, prior, out, n);
+  if (!ForPixelSize(bpp, [&](auto size) { AveragePixels<decltype(size)::value>(filtered, prior, out, n); })) {
+    UnfilterAverage(filtered, prior, out, n, bpp);
+  }
 }
 void UnfilterPaethPixels(const BYTE* filtered, const BYTE* prior, BYTE* out, std::size_t n, std::size_t bpp) {
-  bpp == 3 ? PaethPixels<3>(filtered, prior, out, n) : PaethPixels<4>(filtered, prior, out, n);
+  if (!ForPixelSize(bpp, [&](auto size) { PaethPixels<decltype(size)::value>(filtered, prior, out, n); })) {
+    UnfilterPaeth(filtered, prior, out, n, bpp);
+  }
 }
 #else
 void UnfilterSubPixels(const BYTE* filtered, BYTE* out, std::size_t n, std::size_t bpp) {
@@ -148,8 +195,9 @@ bool UnfilterRow(BYTE type, const BYTE* filtered, const BYTE* prior, BYTE* out, 
                  std::size_t bytesPerPixel) {
   const std::size_t n = rowBytes;
   const std::size_t bpp = bytesPerPixel;
-  // Rows of whole three- or four-byte pixels go a pixel a step.
-  const bool pixels = (bpp == 3 || bpp == 4) && n % bpp == 0;
+  // Rows of whole pixels of two or more bytes go a pixel a step (where the
+  // machine has vector registers, else byte by byte all the same).
+  const bool pixels = bpp >= 2 && n % bpp == 0;
   switch (static_cast<PngFilterType>(type)) {
     case PngFilterType::None:
       std::memcpy(out, filtered, n);
