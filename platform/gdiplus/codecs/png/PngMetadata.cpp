@@ -1,5 +1,6 @@
 #include "gdiplus/codecs/png/PngMetadata.h"
 
+#include "gdiplus/EngineLimits.h"
 #include "gdiplus/codecs/common/ByteOrder.h"
 #include "gdiplus/codecs/common/ByteReader.h"
 #include "gdiplus/codecs/common/ExifBlock.h"
@@ -23,6 +24,12 @@ constexpr std::uint32_t kLargestPngValue = 0x7FFFFFFF;
 constexpr std::string_view kXmpKeyword = "XML:com.adobe.xmp";
 constexpr std::string_view kDefaultProfileName = "ICC profile";
 constexpr std::size_t kMaxKeywordBytes = 79;
+// What a kept text may inflate to when the writer checks it again: the
+// most the reader lets in.
+constexpr std::size_t kInflatedBytesWhenWritten = EngineLimits{}.maxInflatedMetadataBytes;
+// The gamma values libpng takes: 1/6250 to 6250, in units of 1/100000.
+constexpr std::uint32_t kSmallestGamma = 16;
+constexpr std::uint32_t kLargestGamma = 625000000;
 
 using MadeChunks = std::array<std::vector<PngMetadataChunks::Made>, 3>;
 
@@ -211,6 +218,109 @@ bool ReadItemChunk(const FileChunk& chunk, std::size_t maxInflatedBytes, Propert
   return true;
 }
 
+bool IsPrintableLatin1(BYTE byte) { return (byte >= 32 && byte <= 126) || byte >= 161; }
+
+// The PNG rules for a keyword: 1 to 79 printable Latin-1 characters, with
+// no space at either end and no two spaces in a row.
+bool IsKeyword(std::string_view text) {
+  return !text.empty() && text.size() <= kMaxKeywordBytes && text.front() != ' ' && text.back() != ' ' &&
+         text.find("  ") == std::string_view::npos &&
+         std::all_of(text.begin(), text.end(), [](char c) { return IsPrintableLatin1(static_cast<BYTE>(c)); });
+}
+
+std::span<const BYTE> AsBytes(std::string_view text) {
+  return {reinterpret_cast<const BYTE*>(text.data()), text.size()};
+}
+
+bool HasNul(FileBytes bytes) { return std::find(bytes.begin(), bytes.end(), BYTE{0}) != bytes.end(); }
+
+// Well-formed UTF-8, as iTXt holds it: no overlong forms, no surrogates,
+// nothing beyond U+10FFFF.
+bool IsUtf8(FileBytes bytes) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    const BYTE lead = bytes[i];
+    std::size_t length = 1;
+    std::uint32_t code = lead;
+    if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      code = lead & 0x07u;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      code = lead & 0x0Fu;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+      code = lead & 0x1Fu;
+    } else if (lead >= 0x80) {
+      return false;
+    }
+    if (bytes.size() - i < length) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((bytes[i + k] & 0xC0) != 0x80) return false;
+      code = (code << 6) | (bytes[i + k] & 0x3Fu);
+    }
+    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+    if (overlong || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return false;
+    i += length;
+  }
+  return true;
+}
+
+// A language tag of iTXt: letters, digits and hyphens (RFC 3066), or none.
+bool IsLanguageTag(std::string_view tag) {
+  return std::all_of(tag.begin(), tag.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+  });
+}
+
+// tEXt: a keyword and Latin-1 text without NUL.
+bool IsValidText(FileBytes data) {
+  const auto keyword = SplitKeyword(data);
+  return keyword && IsKeyword(keyword->first) && !HasNul(keyword->second);
+}
+
+// zTXt: a keyword, deflate, and a stream that inflates within the bound.
+bool IsValidCompressedText(FileBytes data, std::size_t maxInflatedBytes) {
+  const auto keyword = SplitKeyword(data);
+  if (!keyword || !IsKeyword(keyword->first) || keyword->second.empty() || keyword->second[0] != 0) return false;
+  const auto text = Inflate(keyword->second.subspan(1), maxInflatedBytes);
+  return text && !HasNul(*text);
+}
+
+// iTXt: a keyword, a compression flag and method, a language tag, a
+// translated keyword and UTF-8 text, which inflates when compressed.
+bool IsValidInternationalText(FileBytes data, std::size_t maxInflatedBytes) {
+  const auto keyword = SplitKeyword(data);
+  if (!keyword || !IsKeyword(keyword->first) || keyword->second.size() < 2) return false;
+  const BYTE compressed = keyword->second[0];
+  if (compressed > 1 || keyword->second[1] != 0) return false;
+  const FileBytes rest = keyword->second.subspan(2);
+  const auto nulAfterLanguage = std::find(rest.begin(), rest.end(), BYTE{0});
+  if (nulAfterLanguage == rest.end()) return false;
+  const std::size_t languageBytes = static_cast<std::size_t>(nulAfterLanguage - rest.begin());
+  if (!IsLanguageTag({reinterpret_cast<const char*>(rest.data()), languageBytes})) return false;
+  const FileBytes afterLanguage = rest.subspan(languageBytes + 1);
+  const auto nulAfterTranslation = std::find(afterLanguage.begin(), afterLanguage.end(), BYTE{0});
+  if (nulAfterTranslation == afterLanguage.end()) return false;
+  const auto translationBytes = static_cast<std::size_t>(nulAfterTranslation - afterLanguage.begin());
+  if (!IsUtf8(afterLanguage.first(translationBytes))) return false;
+  const FileBytes text = afterLanguage.subspan(translationBytes + 1);
+  if (compressed == 0) return !HasNul(text) && IsUtf8(text);
+  const auto inflated = Inflate(text, maxInflatedBytes);
+  return inflated && !HasNul(*inflated) && IsUtf8(*inflated);
+}
+
+// Whether a chunk kept as it is may be written as it is: its type's
+// reserved bit clear (the third letter a capital), and a text chunk that
+// follows the PNG rules for its kind. Another reader would warn about
+// anything else, or refuse the file.
+bool IsValidKeptChunk(ChunkType type, FileBytes data, std::size_t maxInflatedBytes) {
+  if ((type & 0x2000u) != 0) return false;
+  if (type == Type("tEXt")) return IsValidText(data);
+  if (type == Type("zTXt")) return IsValidCompressedText(data, maxInflatedBytes);
+  if (type == Type("iTXt")) return IsValidInternationalText(data, maxInflatedBytes);
+  return true;
+}
+
 // Chunks kept as they are: text, sBIT and bKGD (checked against the new
 // file when it is written), and unknown ones that are safe to copy.
 bool IsKeptAsItIs(ChunkType type) {
@@ -219,18 +329,6 @@ bool IsKeptAsItIs(ChunkType type) {
     return true;
   }
   return !IsRegistered(type) && IsAncillary(type) && IsSafeToCopy(type);
-}
-
-std::span<const BYTE> AsBytes(std::string_view text) {
-  return {reinterpret_cast<const BYTE*>(text.data()), text.size()};
-}
-
-// The PNG rules for a keyword: 1 to 79 printable Latin-1 characters.
-bool IsKeyword(std::string_view text) {
-  return !text.empty() && text.size() <= kMaxKeywordBytes && std::all_of(text.begin(), text.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return (byte >= 32 && byte <= 126) || byte >= 161;
-  });
 }
 
 std::vector<BYTE> Big32Bytes(std::initializer_list<std::uint32_t> values) {
@@ -280,6 +378,20 @@ bool FitsBackground(FileBytes data, const PngHeader& header, std::size_t palette
   return true;
 }
 
+// Chromaticities as cHRM holds them (white point, red, green, blue, each x
+// then y in units of 1/100000) that describe a colour space: every point
+// inside the diagram's triangle of x, y >= 0 and x + y <= 1 with y above
+// 0, and the primaries spanning a triangle, not a line.
+bool AreChromaticities(std::span<const BYTE> data) {
+  std::array<std::int64_t, 8> v{};
+  for (std::size_t i = 0; i < v.size(); ++i) v[i] = ReadU32BE(data.data() + 4 * i);
+  for (std::size_t i = 0; i < v.size(); i += 2) {
+    if (v[i + 1] == 0 || v[i] + v[i + 1] > kPngUnit) return false;
+  }
+  const std::int64_t area = (v[4] - v[2]) * (v[7] - v[3]) - (v[6] - v[2]) * (v[5] - v[3]);
+  return area != 0;
+}
+
 // cHRM: the white point and the primaries, when both are there and fit.
 std::optional<std::vector<BYTE>> ChromaticitiesChunk(const PropertyItems& items) {
   const auto white = RationalsOf(items, PropertyTagWhitePoint, 2);
@@ -293,13 +405,15 @@ std::optional<std::vector<BYTE>> ChromaticitiesChunk(const PropertyItems& items)
       AppendU32BE(data, *value);
     }
   }
+  if (!AreChromaticities(data)) return std::nullopt;
   return data;
 }
 
 void MakeColourChunks(const PropertyItems& items, const PngHeader& header, MadeChunks& made) {
   const bool gray = header.colourType == PngColourType::Gray || header.colourType == PngColourType::GrayAlpha;
   const std::span<const BYTE> profile = BytesOf(items, PropertyTagICCProfile);
-  if (ProfileIsFor(profile, gray ? "GRAY" : "RGB ")) {
+  const bool writesProfile = ProfileIsFor(profile, gray ? "GRAY" : "RGB ");
+  if (writesProfile) {
     const std::span<const BYTE> stored = BytesOf(items, PropertyTagICCProfileDescriptor);
     const std::string_view name(reinterpret_cast<const char*>(stored.data()),
                                 std::find(stored.begin(), stored.end(), BYTE{0}) - stored.begin());
@@ -310,13 +424,15 @@ void MakeColourChunks(const PropertyItems& items, const PngHeader& header, MadeC
     data.insert(data.end(), compressed.begin(), compressed.end());
     At(made, PngPlace::BeforePalette).push_back({LettersOf(Type("iCCP")), std::move(data)});
   }
+  // A file has a profile or sRGB, not both: the profile, which readers
+  // that see both take first, keeps the colours as they were read.
   if (const std::span<const BYTE> intent = BytesOf(items, PropertyTagSRGBRenderingIntent);
-      intent.size() == 1 && intent[0] <= 3) {
+      !writesProfile && intent.size() == 1 && intent[0] <= 3) {
     At(made, PngPlace::BeforePalette).push_back({LettersOf(Type("sRGB")), {intent[0]}});
   }
   if (const auto gamma = RationalsOf(items, PropertyTagGamma, 1)) {
     const auto value = InPngUnits((*gamma)[0], (*gamma)[1]);
-    if (value && *value != 0) {
+    if (value && *value >= kSmallestGamma && *value <= kLargestGamma) {
       At(made, PngPlace::BeforePalette).push_back({LettersOf(Type("gAMA")), Big32Bytes({*value})});
     }
   }
@@ -327,7 +443,7 @@ void MakeColourChunks(const PropertyItems& items, const PngHeader& header, MadeC
 
 void MakeXmp(const PropertyItems& items, MadeChunks& made) {
   const std::span<const BYTE> packet = BytesOf(items, PropertyTagXmpPacket);
-  if (packet.empty()) return;
+  if (packet.empty() || HasNul(packet) || !IsUtf8(packet)) return;
   std::vector<BYTE> data(kXmpKeyword.begin(), kXmpKeyword.end());
   data.insert(data.end(), {0, 0, 0, 0, 0});  // the keyword's NUL, not compressed, no language, no translation
   data.insert(data.end(), packet.begin(), packet.end());
@@ -374,7 +490,7 @@ void ReadPngMetadata(FileBytes file, std::size_t maxInflatedBytes, PropertyItems
         ReadXmp(chunk.data, maxInflatedBytes, items)) {
       continue;
     }
-    if (!IsKeptAsItIs(chunk.type)) continue;
+    if (!IsKeptAsItIs(chunk.type) || !IsValidKeptChunk(chunk.type, chunk.data, maxInflatedBytes)) continue;
     if (chunk.type == Type("sBIT") || chunk.type == Type("bKGD")) {
       bool& seen = chunk.type == Type("sBIT") ? keptSignificantBits : keptBackground;
       if (seen) continue;
@@ -419,7 +535,7 @@ void PngMetadataChunks::Write(PngPlace place, PngFileWriter& writer) const {
     bool fits = IsKeptAsItIs(type) && chunk.place == static_cast<BYTE>(place);
     if (type == Type("sBIT")) fits = place == PngPlace::BeforePalette && FitsSignificantBits(data, header_);
     if (type == Type("bKGD")) fits = place == PngPlace::BeforeData && FitsBackground(data, header_, paletteEntries_);
-    if (fits) writer.Chunk(LettersOf(type), data);
+    if (fits && IsValidKeptChunk(type, data, kInflatedBytesWhenWritten)) writer.Chunk(LettersOf(type), data);
   }
 }
 
