@@ -4,6 +4,7 @@
 #include "gdiplus/codecs/common/ByteOrder.h"
 #include "gdiplus/codecs/common/ByteReader.h"
 #include "gdiplus/codecs/common/ExifBlock.h"
+#include "gdiplus/codecs/common/MetadataBudget.h"
 #include "gdiplus/codecs/common/MetadataValues.h"
 
 #include <libdeflate.h>
@@ -139,11 +140,21 @@ std::optional<std::pair<std::string_view, FileBytes>> SplitKeyword(FileBytes dat
 
 std::uint32_t Big32(FileBytes data, std::size_t at) { return ReadU32BE(data.data() + at); }
 
-void ReadProfile(FileBytes data, std::size_t maxInflatedBytes, PropertyItems& items) {
+// What the reader may still keep of a file: the bound on one inflated
+// item and the room left for all of them.
+struct MetadataRoom {
+  std::size_t maxInflatedBytes;
+  MetadataBudget budget;
+
+  // The most one item may inflate to now.
+  std::size_t InflateBound() const { return std::min(maxInflatedBytes, budget.Left()); }
+};
+
+void ReadProfile(FileBytes data, MetadataRoom& room, PropertyItems& items) {
   const auto keyword = SplitKeyword(data);
   if (!keyword || keyword->first.empty() || keyword->second.empty() || keyword->second[0] != 0) return;
-  const auto profile = Inflate(keyword->second.subspan(1), maxInflatedBytes);
-  if (!profile) return;
+  const auto profile = Inflate(keyword->second.subspan(1), room.InflateBound());
+  if (!profile || !room.budget.Take(profile->size())) return;
   items.Set(PropertyTagICCProfile, PropertyTagTypeByte, *profile);
   SetText(items, PropertyTagICCProfileDescriptor, keyword->first);
 }
@@ -167,7 +178,7 @@ void ReadTime(FileBytes data, PropertyItems& items) {
 
 // An iTXt chunk that holds the XMP packet, uncompressed or inflated; false
 // for any other text, or one that cannot be read.
-bool ReadXmp(FileBytes data, std::size_t maxInflatedBytes, PropertyItems& items) {
+bool ReadXmp(FileBytes data, MetadataRoom& room, PropertyItems& items) {
   const auto keyword = SplitKeyword(data);
   if (!keyword || keyword->first != kXmpKeyword || keyword->second.size() < 2) return false;
   const bool compressed = keyword->second[0] != 0;
@@ -175,23 +186,24 @@ bool ReadXmp(FileBytes data, std::size_t maxInflatedBytes, PropertyItems& items)
   const auto translated = language ? SplitKeyword(language->second) : std::nullopt;
   if (!translated) return false;
   if (!compressed) {
+    if (!room.budget.Take(translated->second.size())) return false;
     items.Set(PropertyTagXmpPacket, PropertyTagTypeUndefined, translated->second);
     return true;
   }
-  const auto packet = Inflate(translated->second, maxInflatedBytes);
-  if (!packet) return false;
+  const auto packet = Inflate(translated->second, room.InflateBound());
+  if (!packet || !room.budget.Take(packet->size())) return false;
   items.Set(PropertyTagXmpPacket, PropertyTagTypeUndefined, *packet);
   return true;
 }
 
 // Reads one colour, density, EXIF or time chunk into its items; false for
 // a chunk of another type.
-bool ReadItemChunk(const FileChunk& chunk, std::size_t maxInflatedBytes, PropertyItems& items) {
+bool ReadItemChunk(const FileChunk& chunk, MetadataRoom& room, PropertyItems& items) {
   const FileBytes data = chunk.data;
   // Of a chunk that may appear once, the first that can be read counts.
   const auto first = [&](PROPID id, bool readable) { return readable && items.Find(id) == nullptr; };
   if (chunk.type == Type("iCCP")) {
-    if (first(PropertyTagICCProfile, true)) ReadProfile(data, maxInflatedBytes, items);
+    if (first(PropertyTagICCProfile, true)) ReadProfile(data, room, items);
   } else if (chunk.type == Type("sRGB")) {
     if (first(PropertyTagSRGBRenderingIntent, data.size() == 1 && data[0] <= 3)) {
       items.Set(PropertyTagSRGBRenderingIntent, PropertyTagTypeByte, data);
@@ -209,7 +221,9 @@ bool ReadItemChunk(const FileChunk& chunk, std::size_t maxInflatedBytes, Propert
       SetPixelsPerUnit(items, {data[8] == 1, Big32(data, 0), Big32(data, 4)});
     }
   } else if (chunk.type == Type("eXIf")) {
-    if (first(PropertyTagExifBlock, !data.empty())) items.Set(PropertyTagExifBlock, PropertyTagTypeUndefined, data);
+    if (first(PropertyTagExifBlock, !data.empty()) && room.budget.Take(data.size())) {
+      items.Set(PropertyTagExifBlock, PropertyTagTypeUndefined, data);
+    }
   } else if (chunk.type == Type("tIME")) {
     if (first(PropertyTagDateTime, data.size() == 7)) ReadTime(data, items);
   } else {
@@ -474,7 +488,8 @@ std::vector<BYTE> TimeChunk(std::time_t now) {
 
 }  // namespace
 
-void ReadPngMetadata(FileBytes file, std::size_t maxInflatedBytes, PropertyItems& items) {
+void ReadPngMetadata(FileBytes file, const EngineLimits& limits, PropertyItems& items) {
+  MetadataRoom room{limits.maxInflatedMetadataBytes, MetadataBudget(limits.maxMetadataBytes)};
   std::vector<KeptPngChunk> kept;
   bool keptSignificantBits = false;
   bool keptBackground = false;
@@ -485,12 +500,12 @@ void ReadPngMetadata(FileBytes file, std::size_t maxInflatedBytes, PropertyItems
     if (chunk.type == Type("PLTE")) place = static_cast<BYTE>(PngPlace::BeforeData);
     if (chunk.type == Type("IDAT")) place = static_cast<BYTE>(PngPlace::AfterData);
     if (!IsAncillary(chunk.type) || !chunk.HasRightCrc()) continue;  // libpng dropped it too
-    if (ReadItemChunk(chunk, maxInflatedBytes, items)) continue;
-    if (chunk.type == Type("iTXt") && items.Find(PropertyTagXmpPacket) == nullptr &&
-        ReadXmp(chunk.data, maxInflatedBytes, items)) {
+    if (ReadItemChunk(chunk, room, items)) continue;
+    if (chunk.type == Type("iTXt") && items.Find(PropertyTagXmpPacket) == nullptr && ReadXmp(chunk.data, room, items)) {
       continue;
     }
-    if (!IsKeptAsItIs(chunk.type) || !IsValidKeptChunk(chunk.type, chunk.data, maxInflatedBytes)) continue;
+    if (!IsKeptAsItIs(chunk.type) || !room.budget.Take(chunk.data.size() + MetadataBudget::kEntryBytes)) continue;
+    if (!IsValidKeptChunk(chunk.type, chunk.data, limits.maxInflatedMetadataBytes)) continue;
     if (chunk.type == Type("sBIT") || chunk.type == Type("bKGD")) {
       bool& seen = chunk.type == Type("sBIT") ? keptSignificantBits : keptBackground;
       if (seen) continue;
