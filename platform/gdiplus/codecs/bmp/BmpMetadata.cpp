@@ -6,7 +6,7 @@
 
 namespace Gdiplus::codecs::bmp {
 
-void ReadBmpMetadata(FileBytes file, const BmpInfo& info, PropertyItems& items) {
+void ReadBmpMetadata(FileBytes file, const BmpInfo& info, std::size_t maxMetadataBytes, PropertyItems& items) {
   // ReadBmpInfo checked that the whole header lies inside the file.
   const FileBytes header = file.subspan(kFileHeaderSize, info.headerSize);
   if (info.headerSize >= kInfoHeaderSize) {
@@ -17,7 +17,7 @@ void ReadBmpMetadata(FileBytes file, const BmpInfo& info, PropertyItems& items) 
   if (info.headerSize != kV5HeaderSize || ReadU32LE(&header[kColourSpaceAt]) != kColourSpaceEmbedded) return;
   const std::uint64_t offset = std::uint64_t{kFileHeaderSize} + ReadU32LE(&header[kProfileOffsetAt]);
   const std::uint64_t size = ReadU32LE(&header[kProfileSizeAt]);
-  if (offset > file.size() || size > file.size() - offset) return;
+  if (offset > file.size() || size > file.size() - offset || size > maxMetadataBytes) return;
   const FileBytes profile = file.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(size));
   if (ProfileIsFor(profile, "RGB ")) items.Set(PropertyTagICCProfile, PropertyTagTypeByte, profile);
 }
