@@ -21,14 +21,14 @@ codecs::Refusal ReadingToTheEnd(codecs::FileInput& file, const EngineLimits& lim
 using image_formats::FormatOfCodec;
 
 const Codec kCodecs[] = {
-    {EncoderClsid(0x557CF400), ImageFormatId(0xB96B3CAB), FormatOfCodec("bmp"), codecs::IsBmp,
+    {EncoderClsid(0x557CF400), ImageFormatId(0xB96B3CAB), FormatOfCodec("bmp"), codecs::IsBmp, codecs::ProbeBmp,
      ReadingToTheEnd<codecs::DecodeBmp>, codecs::EncodeBmp},
-    {EncoderClsid(0x557CF401), ImageFormatId(0xB96B3CAE), FormatOfCodec("jpeg"), codecs::IsJpeg, codecs::DecodeJpeg,
-     codecs::EncodeJpeg},
-    {EncoderClsid(0x557CF402), ImageFormatId(0xB96B3CB0), FormatOfCodec("gif"), codecs::IsGif, nullptr,
-     codecs::EncodeGif, codecs::DecodeGif, codecs::StartGifFrames},
-    {EncoderClsid(0x557CF406), ImageFormatId(0xB96B3CAF), FormatOfCodec("png"), codecs::IsPng, codecs::DecodePng,
-     codecs::EncodePng},
+    {EncoderClsid(0x557CF401), ImageFormatId(0xB96B3CAE), FormatOfCodec("jpeg"), codecs::IsJpeg, codecs::ProbeJpeg,
+     codecs::DecodeJpeg, codecs::EncodeJpeg},
+    {EncoderClsid(0x557CF402), ImageFormatId(0xB96B3CB0), FormatOfCodec("gif"), codecs::IsGif, codecs::ProbeGif,
+     nullptr, codecs::EncodeGif, codecs::DecodeGif, codecs::StartGifFrames},
+    {EncoderClsid(0x557CF406), ImageFormatId(0xB96B3CAF), FormatOfCodec("png"), codecs::IsPng, codecs::ProbePng,
+     codecs::DecodePng, codecs::EncodePng},
 };
 
 }  // namespace
