@@ -16,7 +16,14 @@ struct MemoryPlan {
   std::function<std::uint64_t(std::size_t index)> expectedBytes;
   // The memory the machine has for new work now; nothing when unknown.
   std::function<std::optional<std::uint64_t>()> availableBytes;
+  // The memory a running worker holds now (no longer available, and no
+  // longer to come of its peak); none: nothing known.
+  std::function<std::uint64_t(int pid)> heldBytes;
 };
+
+// The resident memory of a process as /proc/PID/statm gives it, in bytes;
+// 0 when it cannot be read.
+std::uint64_t ReadResidentMemory(int pid);
 
 // MemAvailable of a file laid out as /proc/meminfo, in bytes; nothing when
 // the file cannot be read or has no such line.

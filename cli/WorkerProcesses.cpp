@@ -117,17 +117,19 @@ class WorkerProcesses final : public FileRunner {
     return expected_->second;
   }
 
-  // The running files' expected peaks and this one's together within the
-  // memory available now. What the running files already hold counts
-  // twice (in their peaks and against what is available), which errs on
-  // the side of fewer files at once.
+  // What the running files may still take before their peaks, and this
+  // one's peak, together within the memory available now (which no longer
+  // holds what the running files hold already).
   bool FitsInMemory(std::size_t next) {
     if (!plan_.availableBytes) return true;
     const std::optional<std::uint64_t> available = plan_.availableBytes();
     if (!available) return true;
-    std::uint64_t running = 0;
-    for (const Worker& worker : running_) running += worker.expectedBytes;
-    return running + ExpectedBytes(next) <= *available;
+    std::uint64_t toCome = 0;
+    for (const Worker& worker : running_) {
+      const std::uint64_t held = plan_.heldBytes ? plan_.heldBytes(worker.pid) : 0;
+      toCome += worker.expectedBytes > held ? worker.expectedBytes - held : 0;
+    }
+    return toCome + ExpectedBytes(next) <= *available;
   }
 
   // 0 when the worker runs, else the errno that stopped it.

@@ -22,7 +22,8 @@ using vorlane_cli::FileResult;
 // The most workers seen running at once. Each worker marks itself in the
 // folder while it runs and reports how many marks it saw; the first two
 // wait a while for a second mark, so that two that may run together do.
-std::size_t MostAtOnce(std::size_t files, std::size_t jobs, std::uint64_t expected, std::uint64_t available) {
+std::size_t MostAtOnce(std::size_t files, std::size_t jobs, std::uint64_t expected, std::uint64_t available,
+                       std::uint64_t held = 0) {
   const test_support::TempDir folder;
   const fs::path marks = folder.Path();
   vorlane_cli::FileWork work = [&marks](std::size_t index) {
@@ -44,7 +45,8 @@ std::size_t MostAtOnce(std::size_t files, std::size_t jobs, std::uint64_t expect
     result.sizes.oldWidth = seen;
     return result;
   };
-  vorlane_cli::MemoryPlan plan{[expected](std::size_t) { return expected; }, [available] { return available; }};
+  vorlane_cli::MemoryPlan plan{[expected](std::size_t) { return expected; }, [available] { return available; },
+                               [held](int) { return held; }};
   const auto runner = vorlane_cli::MakeWorkerProcesses(static_cast<int>(jobs), std::move(work), std::move(plan));
   std::size_t next = 0;
   std::size_t most = 0;
@@ -63,6 +65,14 @@ std::size_t MostAtOnce(std::size_t files, std::size_t jobs, std::uint64_t expect
 TEST(WorkerMemory, FilesStartOnlyWhileTheirPeaksFitTogether) {
   // Four jobs, but room for two files of three units in seven.
   EXPECT_EQ(MostAtOnce(6, 4, 3, 7), 2u);
+}
+
+// What a running worker holds is gone from what is available already, and
+// no longer to come of its peak: workers at their peak leave room for the
+// next whole peak.
+TEST(WorkerMemory, WhatRunningFilesHoldCountsOnce) {
+  EXPECT_EQ(MostAtOnce(4, 4, 3, 4), 1u);
+  EXPECT_EQ(MostAtOnce(4, 2, 3, 4, 3), 2u);
 }
 
 TEST(WorkerMemory, AFileLargerThanTheMemoryStillRunsAlone) { EXPECT_EQ(MostAtOnce(3, 4, 10, 7), 1u); }
