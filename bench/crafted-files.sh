@@ -40,6 +40,10 @@ while [[ $# -gt 0 ]]; do
   esac
 done
 [[ -x "$vorlane" ]] || { echo "crafted-files.sh: no $vorlane (make build)" >&2; exit 64; }
+# Debian packages: time, python3-pil (the JPEG's pixel), procps (ps).
+for tool in /usr/bin/time /usr/bin/python3 /usr/bin/ps; do
+  [[ -x "$tool" ]] || { echo "crafted-files.sh: needs $tool (packages time, python3-pil, procps)" >&2; exit 64; }
+done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -150,7 +154,7 @@ measure() {
   shift
   /usr/bin/time -f "%e %M %x" -o "$work/time" "$vorlane" -o "$work/out" "$@" >/dev/null 2>"$work/err" || true
   read -r seconds kib status < <(tail -n 1 "$work/time")
-  printf '%-16s %8.2f s %8.2f GiB  exit %s  %s\n' "$name" "$seconds" "$(echo "$kib / 1048576" | bc -l)" "$status" \
+  printf '%-16s %8.2f s %8.2f GiB  exit %s  %s\n' "$name" "$seconds" "$(awk -v k="$kib" 'BEGIN { print k / 1048576 }')" "$status" \
     "$(head -c 120 "$work/err" | tr '\n' ' ')"
   rm -f "$work/out"/*
 }
@@ -171,7 +175,8 @@ measure_sum() {
   done
   wait "$pid" && status=0 || status=$?
   printf '%-16s %8.2f s %8.2f GiB  exit %s (sum of the processes)\n' "$name" \
-    "$(echo "$(date +%s.%N) - $start" | bc -l)" "$(echo "$peak / 1048576" | bc -l)" "$status"
+    "$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { print e - s }')" \
+    "$(awk -v k="$peak" 'BEGIN { print k / 1048576 }')" "$status"
   rm -f "$work/out"/*
 }
 
