@@ -118,15 +118,16 @@ int RunBatch(const std::vector<std::string>& files, const BatchOptions& options)
                            : ProcessCopy(files[index], outputs[index], options.margins, options.dryRun);
   };
   const int jobs = JobCount(options.jobs, files.size());
-  const std::unique_ptr<FileRunner> runner =
-      jobs > 1 ? MakeWorkerProcesses(jobs, std::move(work)) : MakeInProcessRunner(std::move(work));
+  const std::unique_ptr<FileRunner> runner = jobs > 1
+                                                 ? MakeWorkerProcesses(jobs, std::move(work), MachineMemoryPlan(files))
+                                                 : MakeInProcessRunner(std::move(work));
 
   std::size_t next = 0;
   bool stopping = false;
   for (;;) {
     // After Ctrl-C or SIGTERM no file starts; those started finish.
     if (interruption.Signal() != 0) stopping = true;
-    while (!stopping && next < files.size() && runner->HasRoom()) {
+    while (!stopping && next < files.size() && runner->HasRoom(next)) {
       progress.Show(static_cast<int>(next) + 1, count, files[next]);
       runner->Start(next++);
     }

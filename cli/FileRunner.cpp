@@ -10,7 +10,7 @@ class InProcessRunner final : public FileRunner {
  public:
   explicit InProcessRunner(FileWork work) : work_(std::move(work)) {}
 
-  bool HasRoom() const override { return !started_; }
+  bool HasRoom(std::size_t /*next*/) override { return !started_; }
   void Start(std::size_t index) override { started_ = index; }
   bool Idle() const override { return !started_; }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "FileResult.h"
+#include "MemoryPlan.h"
 
 #include <cstddef>
 #include <functional>
@@ -23,8 +24,8 @@ class FileRunner {
  public:
   virtual ~FileRunner() = default;
 
-  // A file can be started now.
-  virtual bool HasRoom() const = 0;
+  // The file with this number, the next in the list, can be started now.
+  virtual bool HasRoom(std::size_t next) = 0;
   virtual void Start(std::size_t index) = 0;
   // No file is running and none is waiting to be handed back.
   virtual bool Idle() const = 0;
@@ -38,7 +39,9 @@ std::unique_ptr<FileRunner> MakeInProcessRunner(FileWork work);
 
 // Up to jobs files at once, each in a worker process of its own: the
 // imaging engine keeps process-wide state (its start-up count) and is not
-// made to be shared between threads.
-std::unique_ptr<FileRunner> MakeWorkerProcesses(int jobs, FileWork work);
+// made to be shared between threads. A file starts beside others only
+// while the expected peaks of the running files and its own fit in the
+// memory the plan finds available; one file alone always starts.
+std::unique_ptr<FileRunner> MakeWorkerProcesses(int jobs, FileWork work, MemoryPlan plan);
 
 }  // namespace vorlane_cli

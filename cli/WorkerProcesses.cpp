@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -55,7 +56,8 @@ FileResult Outcome(int status, const std::string& received) {
 
 class WorkerProcesses final : public FileRunner {
  public:
-  WorkerProcesses(int jobs, FileWork work) : jobs_(static_cast<std::size_t>(jobs)), work_(std::move(work)) {}
+  WorkerProcesses(int jobs, FileWork work, MemoryPlan plan)
+      : jobs_(static_cast<std::size_t>(jobs)), work_(std::move(work)), plan_(std::move(plan)) {}
 
   // Workers still running are let finish: stopping one part-way through a
   // save would leave its temporary file behind.
@@ -71,13 +73,17 @@ class WorkerProcesses final : public FileRunner {
 
   // A finished file not yet handed back comes first: it may be the failure
   // that ends the batch.
-  bool HasRoom() const override { return running_.size() < jobs_ && finished_.empty(); }
+  bool HasRoom(std::size_t next) override {
+    if (running_.size() >= jobs_ || !finished_.empty()) return false;
+    return running_.empty() || FitsInMemory(next);
+  }
 
   bool Idle() const override { return running_.empty() && finished_.empty(); }
 
   void Start(std::size_t index) override {
+    const std::uint64_t expected = ExpectedBytes(index);
     for (;;) {
-      const int error = TryStart(index);
+      const int error = TryStart(index, expected);
       if (error == 0) return;
       if (running_.empty()) {
         finished_.push_back({index, Failure(std::string("cannot start a worker process: ") + std::strerror(error))});
@@ -100,11 +106,34 @@ class WorkerProcesses final : public FileRunner {
     pid_t pid;
     FileDescriptor pipe;  // the read end
     std::size_t index;
+    std::uint64_t expectedBytes;
     std::string received;
   };
 
+  // The file's expected peak, asked of the plan once a file.
+  std::uint64_t ExpectedBytes(std::size_t index) {
+    if (!plan_.expectedBytes) return 0;
+    if (!expected_ || expected_->first != index) expected_ = {index, plan_.expectedBytes(index)};
+    return expected_->second;
+  }
+
+  // What the running files may still take before their peaks, and this
+  // one's peak, together within the memory available now (which no longer
+  // holds what the running files hold already).
+  bool FitsInMemory(std::size_t next) {
+    if (!plan_.availableBytes) return true;
+    const std::optional<std::uint64_t> available = plan_.availableBytes();
+    if (!available) return true;
+    std::uint64_t toCome = 0;
+    for (const Worker& worker : running_) {
+      const std::uint64_t held = plan_.heldBytes ? plan_.heldBytes(worker.pid) : 0;
+      toCome += worker.expectedBytes > held ? worker.expectedBytes - held : 0;
+    }
+    return toCome + ExpectedBytes(next) <= *available;
+  }
+
   // 0 when the worker runs, else the errno that stopped it.
-  int TryStart(std::size_t index) {
+  int TryStart(std::size_t index, std::uint64_t expected) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) return errno;
     FileDescriptor readEnd(ends[0]);
@@ -120,7 +149,7 @@ class WorkerProcesses final : public FileRunner {
       block.RestoreInWorker();
       RunWorker(writeEnd.Get(), index);
     }
-    running_.push_back(Worker{pid, std::move(readEnd), index, {}});
+    running_.push_back(Worker{pid, std::move(readEnd), index, expected, {}});
     return 0;
   }
 
@@ -182,14 +211,16 @@ class WorkerProcesses final : public FileRunner {
 
   std::size_t jobs_;
   FileWork work_;
+  MemoryPlan plan_;
+  std::optional<std::pair<std::size_t, std::uint64_t>> expected_;  // the last file asked about
   std::vector<Worker> running_;
   std::deque<FinishedFile> finished_;
 };
 
 }  // namespace
 
-std::unique_ptr<FileRunner> MakeWorkerProcesses(int jobs, FileWork work) {
-  return std::make_unique<WorkerProcesses>(jobs, std::move(work));
+std::unique_ptr<FileRunner> MakeWorkerProcesses(int jobs, FileWork work, MemoryPlan plan) {
+  return std::make_unique<WorkerProcesses>(jobs, std::move(work), std::move(plan));
 }
 
 }  // namespace vorlane_cli

@@ -3,6 +3,7 @@
 #include "Draw/Image.h"
 #include "app/trim/OutputCheck.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -126,4 +127,16 @@ void TrimImageFiles(const std::list<Base_ns::String_cl>& paths, const TrimMargin
     TrimImageFile(path, margins);
     ++index;
   }
+}
+
+std::uint64_t TrimMemoryBytes(const Base_ns::String_cl& path) {
+  // The program, the kept metadata (at most 64 MiB, twice while it is
+  // copied to the trimmed image) and the encoder's buffers for a small image.
+  constexpr std::uint64_t kAllowance = std::uint64_t{192} << 20;
+  std::uint64_t fileBytes = 0;
+  std::uint64_t bitmapBytes = 0;
+  Draw_ns::Image_cl::GetFileFootprint(path, fileBytes, bitmapBytes);
+  // The file goes once the image is decoded; the image and its copy stay
+  // together until the save.
+  return std::max(fileBytes + bitmapBytes, 2 * bitmapBytes) + kAllowance;
 }

@@ -6,6 +6,7 @@
 #include "Base/String.h"
 #include "win32/WinTypes.h"
 
+#include <cstdint>
 #include <functional>
 #include <list>
 
@@ -35,6 +36,11 @@ struct TrimSizes {
 // Trims one file as TrimImageFiles trims each of its files: raises the
 // file's Base_ns::Error_cl, or returns the sizes.
 TrimSizes TrimImageFile(const Base_ns::String_cl& path, const TrimMargins& margins);
+
+// The most memory a trim of the file takes, told from its header: the
+// file while it is decoded, the image and its trimmed copy, and room for
+// its metadata and the program. For planning how many trims run at once.
+std::uint64_t TrimMemoryBytes(const Base_ns::String_cl& path);
 
 // Loads and crops the file as TrimImageFile does, and writes nothing.
 TrimSizes CheckImageFile(const Base_ns::String_cl& path, const TrimMargins& margins);

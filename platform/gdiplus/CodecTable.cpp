@@ -33,14 +33,14 @@ Status AtEightBits(const GpBitmap& bitmap, std::vector<BYTE>& out) {
 using image_formats::FormatOfCodec;
 
 const Codec kCodecs[] = {
-    {EncoderClsid(0x557CF400), ImageFormatId(0xB96B3CAB), FormatOfCodec("bmp"), codecs::IsBmp,
+    {EncoderClsid(0x557CF400), ImageFormatId(0xB96B3CAB), FormatOfCodec("bmp"), codecs::IsBmp, codecs::ProbeBmp,
      ReadingToTheEnd<codecs::DecodeBmp>, AtEightBits<codecs::EncodeBmp>},
-    {EncoderClsid(0x557CF401), ImageFormatId(0xB96B3CAE), FormatOfCodec("jpeg"), codecs::IsJpeg, codecs::DecodeJpeg,
-     AtEightBits<codecs::EncodeJpeg>},
-    {EncoderClsid(0x557CF402), ImageFormatId(0xB96B3CB0), FormatOfCodec("gif"), codecs::IsGif, nullptr,
-     AtEightBits<codecs::EncodeGif>, codecs::DecodeGif, codecs::StartGifFrames},
-    {EncoderClsid(0x557CF406), ImageFormatId(0xB96B3CAF), FormatOfCodec("png"), codecs::IsPng, codecs::DecodePng,
-     codecs::EncodePng},
+    {EncoderClsid(0x557CF401), ImageFormatId(0xB96B3CAE), FormatOfCodec("jpeg"), codecs::IsJpeg, codecs::ProbeJpeg,
+     codecs::DecodeJpeg, AtEightBits<codecs::EncodeJpeg>},
+    {EncoderClsid(0x557CF402), ImageFormatId(0xB96B3CB0), FormatOfCodec("gif"), codecs::IsGif, codecs::ProbeGif,
+     nullptr, AtEightBits<codecs::EncodeGif>, codecs::DecodeGif, codecs::StartGifFrames},
+    {EncoderClsid(0x557CF406), ImageFormatId(0xB96B3CAF), FormatOfCodec("png"), codecs::IsPng, codecs::ProbePng,
+     codecs::DecodePng, codecs::EncodePng},
 };
 
 }  // namespace

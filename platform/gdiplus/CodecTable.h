@@ -17,6 +17,8 @@ struct Codec {
   // Its name, extensions and MIME type, which the encoder list reports.
   const image_formats::ImageFormat& format;
   bool (*isFormat)(codecs::FileBytes head);
+  // The bitmap's size from the file's first bytes, without decoding.
+  std::optional<codecs::ImageExtent> (*probe)(codecs::FileBytes head);
   // A format of one picture decodes with decode; a format that holds
   // animations decodes every frame with decodeFrames instead.
   // Each is handed the engine's limits.

@@ -51,6 +51,12 @@ struct EngineLimits {
   // a crafted file of millions of tiny ones cannot take memory by the
   // gigabyte.
   std::size_t maxGifExtensions = 1024;
+  // The metadata kept of one file, every item together (profiles, EXIF,
+  // XMP, text, comments, chunks and extensions kept as they are): 64 MiB,
+  // far beyond what cameras and editors write, so that a file of one pixel
+  // and a gigabyte of text costs no more than its pixels. Items that no
+  // longer fit are dropped.
+  std::size_t maxMetadataBytes = std::size_t{64} << 20;
 
   // The most pixel memory all the frames of one animation may take
   // together: the largest bitmap at 32 bits a pixel (1 GiB by default). A

@@ -5,6 +5,7 @@
 #include "gdiplus/GdiplusTypes.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace Gdiplus {
@@ -93,6 +94,9 @@ class Bitmap : public Image {
 };
 
 Status GetImageEncodersSize(UINT* numEncoders, UINT* size);
+// The engine's own: the file's size and the pixel memory of the bitmap a
+// decode of it makes, from its header (GdipGetImageFileFootprint).
+Status GetImageFileFootprint(const WCHAR* filename, std::uint64_t* fileBytes, std::uint64_t* bitmapBytes);
 Status GetImageEncoders(UINT numEncoders, UINT size, ImageCodecInfo* encoders);
 
 }  // namespace Gdiplus

@@ -177,6 +177,10 @@ Status Bitmap::UnlockBits(BitmapData* lockedBitmapData) {
   return SetStatus(DllExports::GdipBitmapUnlockBits(nativeBitmap, lockedBitmapData));
 }
 
+Status GetImageFileFootprint(const WCHAR* filename, std::uint64_t* fileBytes, std::uint64_t* bitmapBytes) {
+  return DllExports::GdipGetImageFileFootprint(filename, fileBytes, bitmapBytes);
+}
+
 Status GetImageEncodersSize(UINT* numEncoders, UINT* size) {
   return DllExports::GdipGetImageEncodersSize(numEncoders, size);
 }

@@ -106,5 +106,14 @@ GpStatus GdipSaveImageToFileWithReason(GpImage* image, const WCHAR* filename, co
 // The same for the flush that writes a file of several frames.
 GpStatus GdipSaveAddWithReason(GpImage* image, const EncoderParameters* encoderParams, std::u16string* reason);
 
+// The engine's own: what a decode of the file would hold, told from its
+// first bytes without decoding it, for a caller that plans its memory:
+// the file's size, and the pixel memory of the bitmap (of a GIF, its
+// screen). When the first bytes do not tell the size, the largest bitmap
+// the engine's limits allow; when nothing readable is at the path, or it
+// is no image, zero for both. Works without a start-up (with the default
+// limits then).
+GpStatus GdipGetImageFileFootprint(const WCHAR* filename, std::uint64_t* fileBytes, std::uint64_t* bitmapBytes);
+
 }  // namespace DllExports
 }  // namespace Gdiplus

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -248,6 +249,27 @@ TEST(BmpPaletteTest, UsedCountBelowTheDepthIsHonoured) {
   std::unique_ptr<GpBitmap> bitmap;
   ASSERT_EQ(codecs::DecodeBmp(bmp_test::BuildBmp(fields), Gdiplus::EngineLimits{}, bitmap), codecs::Refusal::None);
   EXPECT_EQ(bitmap->Palette().size(), 2u);
+}
+
+// A profile embedded in a V5 header is kept while it fits in the bound for
+// the metadata of one file.
+TEST(BmpMetadataBound, AProfileBeyondTheBoundIsDropped) {
+  std::unique_ptr<GpBitmap> bitmap;
+  ASSERT_EQ(GpBitmap::Create(Gdiplus::EngineLimits{}, 2, 2, PixelFormat32bppARGB, bitmap), Ok);
+  std::vector<BYTE> profile(600, 0);
+  std::copy_n("RGB ", 4, profile.begin() + 16);
+  bitmap->Properties().Set(PropertyTagICCProfile, PropertyTagTypeByte, profile);
+  std::vector<BYTE> file;
+  ASSERT_EQ(codecs::EncodeBmp(*bitmap, file), Ok);
+
+  Gdiplus::EngineLimits limits;
+  limits.maxMetadataBytes = 599;
+  std::unique_ptr<GpBitmap> decoded;
+  ASSERT_EQ(codecs::DecodeBmp(file, limits, decoded), codecs::Refusal::None);
+  EXPECT_EQ(decoded->Properties().Find(PropertyTagICCProfile), nullptr);
+  limits.maxMetadataBytes = 600;
+  ASSERT_EQ(codecs::DecodeBmp(file, limits, decoded), codecs::Refusal::None);
+  EXPECT_EQ(BytesOf(decoded->Properties(), PropertyTagICCProfile).size(), 600u);
 }
 
 }  // namespace

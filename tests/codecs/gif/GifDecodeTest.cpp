@@ -105,6 +105,25 @@ TEST(GifDecodeTest, ExtensionsAroundTheFrameAreSkipped) {
   EXPECT_EQ(Indices(*bitmap), (std::vector<BYTE>{3, 1}));
 }
 
+// Comments and application extensions are kept in file order while they
+// fit in the bound for one file; one that would pass it is dropped whole.
+TEST(GifDecodeTest, MetadataBeyondTheBoundIsDropped) {
+  const Bytes application{0x21, 0xFF, 11, 'X', 'M', 'P', ' ', 'D', 'a', 't', 'a', 'X', 'M', 'P', 2, 'x', 'y', 0};
+  const Bytes file = Screen(2, 1, kTable) + Comment(std::string(600, 'a')) + Comment(std::string(600, 'b')) +
+                     application + Comment("last") + Frame(Whole(2, 1, {3, 1})) + Trailer();
+  Gdiplus::EngineLimits limits;
+  limits.maxMetadataBytes = 1000;
+  const codecs::DecodedFrames frames = DecodeFrames(file, limits);
+  ASSERT_EQ(frames.size(), 1u);
+  const PropertyItems& items = frames.front()->Properties();
+  const auto comments = RecordOf(items, PropertyTagComments, DecodeList);
+  ASSERT_TRUE(comments.has_value());
+  ASSERT_EQ(comments->size(), 2u);
+  EXPECT_EQ(std::string(comments->front().begin(), comments->front().end()), std::string(600, 'a'));
+  EXPECT_EQ(std::string(comments->back().begin(), comments->back().end()), "last");
+  EXPECT_EQ(RecordOf(items, PropertyTagGifApplicationExtensions, DecodeGifApplicationExtensions)->size(), 1u);
+}
+
 TEST(GifDecodeTest, IndicesBeyondTheTableGetOpaqueBlack) {
   FrameFields frame = Whole(2, 1, {1, 6});
   const auto bitmap = Decode(Screen(2, 1, {0x102030, 0x405060}) + Transparency(200) + Frame(frame) + Trailer());

@@ -256,4 +256,26 @@ TEST(JpegImageSize, FollowsTheEngineCap) {
   EXPECT_EQ(Decode(ReadFixture("baseline-444.jpg"), test_support::WithMaxPixels(32 * 32)), Refusal::None);
 }
 
+// Comments are kept in file order while they fit in the bound for the
+// metadata of one file; one that would pass it is dropped whole.
+TEST(JpegMetadataBound, CommentsBeyondTheBoundAreDropped) {
+  const Bytes clean = ReadFixture("gray.jpg");
+  Bytes file(clean.begin(), clean.begin() + 2);  // SOI
+  for (const auto& [letter, length] : {std::pair{'a', 600}, {'b', 600}, {'c', 100}}) {
+    const std::size_t size = static_cast<std::size_t>(length) + 2;
+    file.insert(file.end(), {0xFF, 0xFE, static_cast<unsigned char>(size >> 8), static_cast<unsigned char>(size)});
+    file.insert(file.end(), static_cast<std::size_t>(length), static_cast<unsigned char>(letter));
+  }
+  file.insert(file.end(), clean.begin() + 2, clean.end());
+  Gdiplus::EngineLimits limits;
+  limits.maxMetadataBytes = 1000;
+  std::unique_ptr<GpBitmap> bitmap;
+  ASSERT_EQ(codecs::DecodeJpeg(file, limits, bitmap), Refusal::None);
+  const auto comments = RecordOf(bitmap->Properties(), PropertyTagComments, DecodeList);
+  ASSERT_TRUE(comments.has_value());
+  ASSERT_EQ(comments->size(), 2u);
+  EXPECT_EQ(std::string(comments->front().begin(), comments->front().end()), std::string(600, 'a'));
+  EXPECT_EQ(std::string(comments->back().begin(), comments->back().end()), std::string(100, 'c'));
+}
+
 }  // namespace

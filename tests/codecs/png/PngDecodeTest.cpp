@@ -309,6 +309,32 @@ INSTANTIATE_TEST_SUITE_P(
                                   Refusal::CorruptData}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The image data in chunks of one byte each, every one followed by an
+// empty chunk, and a thousand empty chunks after them: the same pixels as
+// from one chunk, by both readers.
+TEST(PngImageData, OneByteChunksAmongEmptyOnesGiveTheSamePixels) {
+  for (const char* name : {"basn2c08.png", "basi2c08.png"}) {
+    const Bytes file = ReadSuiteFile(name);
+    std::vector<Chunk> chunks = ParseChunks(file);
+    const std::size_t at = IndexOf(chunks, "IDAT");
+    const Bytes data = chunks[at].data;
+    chunks.erase(chunks.begin() + static_cast<std::ptrdiff_t>(at));
+    std::vector<Chunk> pieces;
+    for (const BYTE byte : data) {
+      pieces.push_back(Chunk{"IDAT", {byte}});
+      pieces.push_back(Chunk{"IDAT", {}});
+    }
+    pieces.insert(pieces.end(), 1000, Chunk{"IDAT", {}});
+    chunks.insert(chunks.begin() + static_cast<std::ptrdiff_t>(at), pieces.begin(), pieces.end());
+
+    std::unique_ptr<GpBitmap> whole;
+    std::unique_ptr<GpBitmap> split;
+    ASSERT_EQ(Decode(file, whole), Refusal::None) << name;
+    ASSERT_EQ(Decode(BuildPng(chunks), split), Refusal::None) << name;
+    EXPECT_EQ(ToRgba(*split).samples, ToRgba(*whole).samples) << name;
+  }
+}
+
 // A chunk after the image data whose CRC is wrong: libpng reads tRNS and
 // acTL even there and refuses them damaged, and passes over any other.
 TEST(PngDamage, AChunkAfterTheImageDataWithAWrongCrcIsJudgedAlikeByBothReaders) {

@@ -39,6 +39,14 @@ Bytes InflatingProfile(std::size_t bytes) {
   return data;
 }
 
+// A text chunk's body: the keyword, its NUL and the text.
+Bytes Joined(const std::string& keyword, const Bytes& text) {
+  Bytes data(keyword.begin(), keyword.end());
+  data.push_back(0);
+  data.insert(data.end(), text.begin(), text.end());
+  return data;
+}
+
 // A 4 x 2 picture: an opaque RGBA file, or a palette file of four entries.
 std::vector<Chunk> Picture(bool palette, const std::vector<Chunk>& ancillary) {
   std::unique_ptr<GpBitmap> bitmap;
@@ -108,6 +116,33 @@ TEST_P(PngMetadataTest, KeepsWhatFitsAndWritesAFilePngcheckAccepts) {
   for (const std::string& type : c.notWritten) EXPECT_FALSE(HasChunk(chunks, type)) << type;
   const auto density = std::find_if(chunks.begin(), chunks.end(), [](const Chunk& k) { return k.type == "pHYs"; });
   EXPECT_EQ(density == chunks.end() ? Bytes{} : density->data, c.perMetre == 0 ? Bytes{} : Density(c.perMetre));
+}
+
+// Metadata is kept in file order while it fits in the bound for one file;
+// what would pass it is dropped whole, and what comes later and fits is
+// kept.
+TEST(PngMetadataBound, WhatNoLongerFitsIsDropped) {
+  const Bytes first(600, 'a');
+  const Bytes last(100, 'c');
+  const Bytes file = BuildPng(Picture(false, {{"tEXt", Joined("First", first)},
+                                              {"iCCP", InflatingProfile(700)},
+                                              {"tEXt", Joined("Second", Bytes(600, 'b'))},
+                                              {"tEXt", Joined("Last", last)}}));
+  Gdiplus::EngineLimits limits;
+  limits.maxMetadataBytes = 1000;
+  std::unique_ptr<GpBitmap> decoded;
+  ASSERT_EQ(codecs::DecodePng(file, limits, decoded), codecs::Refusal::None);
+  EXPECT_EQ(decoded->Properties().Find(PropertyTagICCProfile), nullptr);
+  const auto kept = RecordOf(decoded->Properties(), PropertyTagPngChunks, DecodePngChunks);
+  ASSERT_TRUE(kept.has_value());
+  ASSERT_EQ(kept->size(), 2u);
+  EXPECT_EQ(Bytes(kept->front().data.begin(), kept->front().data.end()), Joined("First", first));
+  EXPECT_EQ(Bytes(kept->back().data.begin(), kept->back().data.end()), Joined("Last", last));
+
+  // With the default bound, all of it is kept.
+  ASSERT_EQ(codecs::DecodePng(file, Gdiplus::EngineLimits{}, decoded), codecs::Refusal::None);
+  EXPECT_NE(decoded->Properties().Find(PropertyTagICCProfile), nullptr);
+  EXPECT_EQ(RecordOf(decoded->Properties(), PropertyTagPngChunks, DecodePngChunks)->size(), 3u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

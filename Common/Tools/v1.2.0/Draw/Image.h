@@ -11,6 +11,7 @@
 #include "gdiplus/Gdiplus.h"
 #include "win32/WinTypes.h"
 
+#include <cstdint>
 #include <memory>
 #include <source_location>
 #include <vector>
@@ -92,6 +93,11 @@ class Image_cl {
   // accepted (the decoded bitmap then stays in the holder); each with the
   // engine's reason, when it gives one.
   static void Load(BitmapHolder_cl& holder, const Base_ns::String_cl& path);
+  // What a load of the file would hold, told from its header without
+  // decoding it: the file's size and the pixel memory of the bitmap (the
+  // largest one allowed when the header does not tell; zero for both when
+  // the path holds no image). Raises nothing.
+  static void GetFileFootprint(const Base_ns::String_cl& path, std::uint64_t& fileBytes, std::uint64_t& bitmapBytes);
   // The size of the held bitmap.
   static ImageSize_cl GetSize(const BitmapHolder_cl& holder);
   // The size of the picture: the screen of an animation, on which its frames

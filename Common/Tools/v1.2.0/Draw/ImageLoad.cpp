@@ -22,6 +22,15 @@ bool NamesNoFile(const Base_ns::String_cl& path) {
 
 }  // namespace
 
+void Image_cl::GetFileFootprint(const Base_ns::String_cl& path, std::uint64_t& fileBytes, std::uint64_t& bitmapBytes) {
+  fileBytes = 0;
+  bitmapBytes = 0;
+  if (Gdiplus::GetImageFileFootprint(path.GetString(), &fileBytes, &bitmapBytes) != Gdiplus::Ok) {
+    fileBytes = 0;
+    bitmapBytes = 0;
+  }
+}
+
 void Image_cl::Load(BitmapHolder_cl& holder, const Base_ns::String_cl& path) {
   holder.DeleteBitmap();
 

@@ -241,7 +241,7 @@ Refusal DecodeBmp(FileBytes file, const EngineLimits& limits, std::unique_ptr<Gp
     if (plan.path != PixelPath::Rle) largestIndex = LargestIndex(*bitmap);
     bitmap->Palette() = ReadPalette(file, info, largestIndex);
   }
-  bmp::ReadBmpMetadata(file, info, bitmap->Properties());
+  bmp::ReadBmpMetadata(file, info, limits.maxMetadataBytes, bitmap->Properties());
   out = std::move(bitmap);
   return Refusal::None;
 }

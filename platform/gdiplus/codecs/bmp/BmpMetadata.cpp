@@ -36,7 +36,7 @@ void ReadColourSpace(FileBytes file, const BmpInfo& info, FileBytes header, Prop
 
 }  // namespace
 
-void ReadBmpMetadata(FileBytes file, const BmpInfo& info, PropertyItems& items) {
+void ReadBmpMetadata(FileBytes file, const BmpInfo& info, std::size_t maxMetadataBytes, PropertyItems& items) {
   // ReadBmpInfo checked that the whole header lies inside the file.
   const FileBytes header = file.subspan(kFileHeaderSize, info.headerSize);
   if (info.headerSize >= kInfoHeaderSize) {
@@ -50,7 +50,7 @@ void ReadBmpMetadata(FileBytes file, const BmpInfo& info, PropertyItems& items) 
   ReadColourSpace(file, info, header, items);
   if (info.headerSize != kV5HeaderSize || ReadU32LE(&header[kColourSpaceAt]) != kColourSpaceEmbedded) return;
   const auto profile = ProfileBytes(file, header);
-  if (profile && ProfileIsFor(*profile, "RGB ")) items.Set(PropertyTagICCProfile, PropertyTagTypeByte, *profile);
+  if (profile && profile->size() <= maxMetadataBytes && ProfileIsFor(*profile, "RGB ")) items.Set(PropertyTagICCProfile, PropertyTagTypeByte, *profile);
 }
 
 }  // namespace Gdiplus::codecs::bmp

@@ -8,8 +8,8 @@
 
 namespace Gdiplus::codecs::bmp {
 
-// A profile that lies outside the file, or is of another colour space than
-// RGB, is not kept.
-void ReadBmpMetadata(FileBytes file, const BmpInfo& info, PropertyItems& items);
+// A profile that lies outside the file, is of another colour space than
+// RGB or is larger than maxMetadataBytes is not kept.
+void ReadBmpMetadata(FileBytes file, const BmpInfo& info, std::size_t maxMetadataBytes, PropertyItems& items);
 
 }  // namespace Gdiplus::codecs::bmp

@@ -15,8 +15,10 @@
 #include "gdiplus/GpBitmap.h"
 #include "gdiplus/codecs/common/Refusal.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -56,6 +58,22 @@ bool IsBmp(FileBytes head);
 bool IsPng(FileBytes head);
 bool IsJpeg(FileBytes head);
 bool IsGif(FileBytes head);
+
+// What a file's first bytes tell of the bitmap its decoder makes, without
+// decoding it: its size and the bits of one pixel. Nothing when the bytes
+// do not tell (a header cut short, or a JPEG whose frame header lies
+// further on). For a GIF, the screen; its frames are not counted.
+struct ImageExtent {
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  int bitsPerPixel = 32;
+
+  std::int64_t Bytes() const { return (width * bitsPerPixel + 31) / 32 * 4 * height; }
+};
+std::optional<ImageExtent> ProbeBmp(FileBytes head);
+std::optional<ImageExtent> ProbePng(FileBytes head);
+std::optional<ImageExtent> ProbeJpeg(FileBytes head);
+std::optional<ImageExtent> ProbeGif(FileBytes head);
 
 // Refusal::None and out set, or why the file is refused; out untouched on
 // refusal. Each keeps to limits (EngineLimits.h).

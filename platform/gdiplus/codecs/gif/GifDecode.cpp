@@ -235,7 +235,7 @@ Refusal DecodeGif(FileBytes file, const EngineLimits& limits, DecodedFrames& out
     const Refusal refusal = layout.frames.size() == 1 ? DecodeStill(file, layout, limits, decoder.get(), frames)
                                                       : DecodeAnimation(file, layout, limits, decoder.get(), frames);
     if (refusal != Refusal::None) return refusal;
-    gif::ReadGifMetadata(file, layout, frames.front()->Properties());
+    gif::ReadGifMetadata(file, layout, limits.maxMetadataBytes, frames.front()->Properties());
   } catch (const std::bad_alloc&) {
     return Refusal::OutOfMemory;
   }

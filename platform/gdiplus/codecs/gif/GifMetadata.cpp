@@ -1,6 +1,7 @@
 #include "gdiplus/codecs/gif/GifMetadata.h"
 
 #include "gdiplus/codecs/common/ByteReader.h"
+#include "gdiplus/codecs/common/MetadataBudget.h"
 
 #include <algorithm>
 
@@ -57,17 +58,24 @@ bool PutApplication(GifFileType* file, FileBytes chain) {
 
 }  // namespace
 
-void ReadGifMetadata(FileBytes file, const GifLayout& layout, PropertyItems& items) {
+void ReadGifMetadata(FileBytes file, const GifLayout& layout, std::size_t maxMetadataBytes, PropertyItems& items) {
+  MetadataBudget budget(maxMetadataBytes);
   std::vector<std::vector<BYTE>> texts;
   std::vector<GifApplicationExtension> applications;
   for (const KeptExtension& extension : layout.extensions) {
     const FileBytes chain = file.subspan(extension.offset, extension.size);  // the layout placed it inside the file
     if (extension.label == kCommentLabel) {
+      // The text's length first: a comment that does not fit is never copied.
+      std::size_t length = 0;
+      SubBlockReader measure(chain);
+      for (FileBytes block; measure.Next(block);) length += block.size();
+      if (length == 0 || !budget.Take(length + MetadataBudget::kEntryBytes)) continue;
       std::vector<BYTE> text;
+      text.reserve(length);
       SubBlockReader blocks(chain);
       for (FileBytes block; blocks.Next(block);) text.insert(text.end(), block.begin(), block.end());
-      if (!text.empty()) texts.push_back(std::move(text));
-    } else {
+      texts.push_back(std::move(text));
+    } else if (budget.Take(chain.size() + MetadataBudget::kEntryBytes)) {
       applications.push_back(GifApplicationExtension{extension.afterImage, chain});
     }
   }

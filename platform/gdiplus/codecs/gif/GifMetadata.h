@@ -11,7 +11,9 @@
 
 namespace Gdiplus::codecs::gif {
 
-void ReadGifMetadata(FileBytes file, const GifLayout& layout, PropertyItems& items);
+// The comments and application extensions the layout kept, as long as
+// they fit in maxMetadataBytes together; those after are dropped.
+void ReadGifMetadata(FileBytes file, const GifLayout& layout, std::size_t maxMetadataBytes, PropertyItems& items);
 
 // True when the bitmap's items give the file extensions to write.
 bool HasGifExtensions(const PropertyItems& items);

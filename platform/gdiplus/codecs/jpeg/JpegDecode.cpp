@@ -150,7 +150,7 @@ Refusal RunDecode(JpegDecoder& decoder, FileInput& input, const EngineLimits& li
       cinfo.output_components != components) {
     return Refusal::CorruptHeader;
   }
-  ReadJpegMetadata(file, cinfo, format == PixelFormat32bppARGB, decoder.items);
+  ReadJpegMetadata(file, cinfo, format == PixelFormat32bppARGB, limits.maxMetadataBytes, decoder.items);
   // A file of several scans has been read whole into coefficients by now,
   // before any pixel exists.
   if (jpeg_input_complete(&cinfo)) ReleaseInput(cinfo, input);

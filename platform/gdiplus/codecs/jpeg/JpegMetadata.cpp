@@ -2,6 +2,7 @@
 
 #include "gdiplus/codecs/common/ByteReader.h"
 #include "gdiplus/codecs/common/ExifBlock.h"
+#include "gdiplus/codecs/common/MetadataBudget.h"
 #include "gdiplus/codecs/common/MetadataValues.h"
 #include "gdiplus/codecs/common/XmpSizes.h"
 #include "gdiplus/codecs/jpeg/JpegSegments.h"
@@ -108,8 +109,9 @@ void SetBytesOnce(PropertyItems& items, PROPID id, std::span<const BYTE> value) 
 }
 
 // The segments' items; the profile only when it is of the picture's
-// colour space.
-void ReadSegments(FileBytes file, bool colour, PropertyItems& items) {
+// colour space. A segment whose payload no longer fits in the budget is
+// left out.
+void ReadSegments(FileBytes file, bool colour, MetadataBudget& budget, PropertyItems& items) {
   ListEntries xmpExtension;
   std::vector<BYTE> photoshop;
   ListEntries comments;
@@ -120,25 +122,32 @@ void ReadSegments(FileBytes file, bool colour, PropertyItems& items) {
   Segment segment{};
   while (walker.Next(segment)) {
     const FileBytes payload = segment.payload;
+    const auto fits = [&] { return budget.Take(payload.size() + MetadataBudget::kEntryBytes); };
     const SegmentRole role = rule.RoleOf(segment.code, payload);
     if (role == SegmentRole::Copied) {
-      copied.push_back(EncodeCopiedSegment(static_cast<BYTE>(segment.code), payload));
+      if (fits()) copied.push_back(EncodeCopiedSegment(static_cast<BYTE>(segment.code), payload));
       continue;
     }
     if (role == SegmentRole::Dropped) continue;
     if (segment.code == JPEG_COM) {
-      if (!payload.empty()) comments.push_back(payload);
+      if (!payload.empty() && fits()) comments.push_back(payload);
     } else if (segment.code == kApp1 && StartsWith(payload, kExifId)) {
-      SetBytesOnce(items, PropertyTagExifBlock, payload.subspan(kExifId.size()));
+      if (items.Find(PropertyTagExifBlock) == nullptr && fits()) {
+        SetBytesOnce(items, PropertyTagExifBlock, payload.subspan(kExifId.size()));
+      }
     } else if (segment.code == kApp1 && StartsWith(payload, kXmpId)) {
-      SetBytesOnce(items, PropertyTagXmpPacket, payload.subspan(kXmpId.size()));
+      if (items.Find(PropertyTagXmpPacket) == nullptr && fits()) {
+        SetBytesOnce(items, PropertyTagXmpPacket, payload.subspan(kXmpId.size()));
+      }
     } else if (segment.code == kApp1 && StartsWith(payload, kXmpExtensionId)) {
-      xmpExtension.push_back(payload.subspan(kXmpExtensionId.size()));
+      if (fits()) xmpExtension.push_back(payload.subspan(kXmpExtensionId.size()));
     } else if (segment.code == kApp2 && payload.size() >= kIccChunkHeader && StartsWith(payload, kIccId)) {
-      icc.Add(payload);
+      if (fits()) icc.Add(payload);
     } else if (segment.code == kApp13 && StartsWith(payload, kPhotoshopId)) {
-      const std::span<const BYTE> resources = payload.subspan(kPhotoshopId.size());
-      photoshop.insert(photoshop.end(), resources.begin(), resources.end());
+      if (fits()) {
+        const std::span<const BYTE> resources = payload.subspan(kPhotoshopId.size());
+        photoshop.insert(photoshop.end(), resources.begin(), resources.end());
+      }
     }
   }
   if (!xmpExtension.empty()) SetRecord(items, PropertyTagXmpExtension, EncodeList(xmpExtension));
@@ -268,10 +277,15 @@ void WriteSegments(jpeg_compress_struct& cinfo, int code, std::string_view id, s
 
 }  // namespace
 
-void ReadJpegMetadata(FileBytes file, const jpeg_decompress_struct& cinfo, bool colour, PropertyItems& items) {
+void ReadJpegMetadata(FileBytes file, const jpeg_decompress_struct& cinfo, bool colour, std::size_t maxMetadataBytes,
+                      PropertyItems& items) {
   ReadDensity(cinfo, items);
-  ReadSegments(file, colour, items);
-  if (const std::vector<BYTE> trailer = TrailerOf(file); !trailer.empty()) {
+  MetadataBudget budget(maxMetadataBytes);
+  ReadSegments(file, colour, budget, items);
+  // The trailer is kept only whole, and only when it fits in what the
+  // segments left of the room.
+  if (const std::vector<BYTE> trailer = TrailerOf(file, budget.Left());
+      !trailer.empty() && budget.Take(trailer.size())) {
     items.Set(PropertyTagJpegTrailer, PropertyTagTypeUndefined, trailer);
   }
   if (const auto orientation = exif::ReadOrientation(BytesOf(items, PropertyTagExifBlock))) {

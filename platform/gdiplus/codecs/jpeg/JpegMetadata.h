@@ -28,8 +28,11 @@ namespace Gdiplus::codecs {
 // sampling (as libjpeg read them). colour tells whether the picture decoded
 // to RGB, else to gray; a profile of another colour space (CMYK, when the
 // inks were converted) no longer describes the pixels and is not kept.
-// Calls no libjpeg function; throws std::bad_alloc when memory runs out.
-void ReadJpegMetadata(FileBytes file, const jpeg_decompress_struct& cinfo, bool colour, PropertyItems& items);
+// The segments' metadata is kept in file order while it fits in
+// maxMetadataBytes. Calls no libjpeg function; throws std::bad_alloc when
+// memory runs out.
+void ReadJpegMetadata(FileBytes file, const jpeg_decompress_struct& cinfo, bool colour, std::size_t maxMetadataBytes,
+                      PropertyItems& items);
 
 // What the encoder writes beside the pixels, planned from the bitmap's
 // items before libjpeg runs; the segments that go as they are are read

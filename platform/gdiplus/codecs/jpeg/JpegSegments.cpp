@@ -259,10 +259,11 @@ std::vector<BYTE> PhotoshopWithoutThumbnail(std::span<const BYTE> resources) {
   return kept;
 }
 
-std::vector<BYTE> TrailerOf(FileBytes file) {
+std::vector<BYTE> TrailerOf(FileBytes file, std::size_t maxBytes) {
   const FileEnd end = FindEnd(file);
   if (!end.endOfImage) return {};
   const std::size_t from = *end.endOfImage + 2;
+  if (file.size() - from > maxBytes) return {};
   std::vector<BYTE> trailer;
   std::vector<Range> cut;
   for (const Range& image : end.secondaryImages) {

@@ -65,7 +65,8 @@ std::vector<BYTE> PhotoshopWithoutThumbnail(std::span<const BYTE> resources);
 
 // The bytes after the first end-of-image marker that follows the file's
 // scans, less the secondary images of its multi-picture index, if any;
-// empty when there are none or the file has no such marker.
-std::vector<BYTE> TrailerOf(FileBytes file);
+// empty when there are none, the file has no such marker, or they are
+// more than maxBytes (so that a huge trailer is never copied).
+std::vector<BYTE> TrailerOf(FileBytes file, std::size_t maxBytes);
 
 }  // namespace Gdiplus::codecs

@@ -327,7 +327,7 @@ Refusal DecodePng(FileInput& file, const EngineLimits& limits, std::unique_ptr<G
     PngDecoder decoder;
     decoder.input.file = file.Bytes();
     // The metadata first: the file may be given back before the pixels.
-    ReadPngMetadata(file.Bytes(), limits.maxInflatedMetadataBytes, decoder.items);
+    ReadPngMetadata(file.Bytes(), limits, decoder.items);
     decoder.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &decoder, OnPngError, OnPngWarning);
     if (decoder.png == nullptr) return Refusal::OutOfMemory;
     decoder.info = png_create_info_struct(decoder.png);

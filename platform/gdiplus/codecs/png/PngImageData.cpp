@@ -25,6 +25,9 @@ constexpr ChunkType kAnimationControl{'a', 'c', 'T', 'L'};
 
 // The longest chunk PNG allows.
 constexpr std::uint32_t kLongestChunk = 0x7FFFFFFF;
+// The most image data the reader joins: where each chunk ends is noted in
+// 32 bits.
+constexpr std::size_t kLongestStream = 0xFFFFFFFF;
 
 struct PngChunk {
   ChunkType type{};
@@ -64,19 +67,51 @@ bool CrcHolds(const PngChunk& chunk) {
   return libdeflate_crc32(crc, chunk.data.data(), chunk.data.size()) == chunk.crc;
 }
 
-// The data of the run of IDAT chunks whose first header starts at at;
-// next becomes the start of the chunk after them.
-Refusal GatherImageData(FileBytes file, std::size_t at, std::vector<FileBytes>& pieces, std::size_t& next) {
+// The run of IDAT chunks whose first header starts at first: how much
+// data they hold, how many hold any, the first that does, and where the
+// chunk after them starts. Nothing is kept per chunk, so a run of millions
+// of empty chunks costs no memory.
+struct ImageDataRun {
+  std::size_t first = 0;
+  std::size_t next = 0;
+  std::size_t bytes = 0;
+  std::size_t chunksWithData = 0;
+  FileBytes firstData;
+};
+
+Refusal MeasureImageData(FileBytes file, std::size_t first, ImageDataRun& run) {
+  run.first = first;
+  std::size_t at = first;
   for (;;) {
     PngChunk chunk;
     if (const Refusal refusal = ReadChunk(file, at, chunk); refusal != Refusal::None) return refusal;
     if (chunk.type != kImageData) break;
     if (!CrcHolds(chunk)) return Refusal::CorruptData;
-    pieces.push_back(chunk.data);
+    if (!chunk.data.empty()) {
+      if (run.chunksWithData++ == 0) run.firstData = chunk.data;
+      run.bytes += chunk.data.size();
+    }
     at = chunk.next;
   }
-  next = at;
+  run.next = at;
   return Refusal::None;
+}
+
+// Copies the data of the run's chunks together into joined, and notes
+// where each chunk that holds data ends; the run was measured and checked.
+void JoinImageData(FileBytes file, const ImageDataRun& run, BYTE* joined, std::vector<std::uint32_t>& chunkEnds) {
+  chunkEnds.reserve(run.chunksWithData);
+  std::size_t written = 0;
+  for (std::size_t at = run.first; at < run.next;) {
+    PngChunk chunk;
+    ReadChunk(file, at, chunk);
+    if (!chunk.data.empty()) {
+      std::memcpy(joined + written, chunk.data.data(), chunk.data.size());
+      written += chunk.data.size();
+      chunkEnds.push_back(static_cast<std::uint32_t>(written));
+    }
+    at = chunk.next;
+  }
 }
 
 struct DecompressorFree {
@@ -86,7 +121,7 @@ struct DecompressorFree {
 // The zlib stream, which must inflate to exactly size bytes and end where
 // an IDAT chunk ends: as libpng does, IDAT chunks after the one where the
 // stream ended are passed over.
-Refusal Inflate(FileBytes stream, const std::vector<std::size_t>& chunkEnds, BYTE* out, std::size_t size) {
+Refusal Inflate(FileBytes stream, const std::vector<std::uint32_t>& chunkEnds, BYTE* out, std::size_t size) {
   const std::unique_ptr<libdeflate_decompressor, DecompressorFree> decompressor(libdeflate_alloc_decompressor());
   if (!decompressor) return Refusal::OutOfMemory;
   std::size_t read = 0;
@@ -96,7 +131,7 @@ Refusal Inflate(FileBytes stream, const std::vector<std::size_t>& chunkEnds, BYT
   // Too much data, too little, a broken stream or checksum, and bytes after
   // the stream's end in its last chunk are all corrupt image data.
   if (result != LIBDEFLATE_SUCCESS || written != size) return Refusal::CorruptData;
-  if (std::find(chunkEnds.begin(), chunkEnds.end(), read) == chunkEnds.end()) return Refusal::CorruptData;
+  if (!std::binary_search(chunkEnds.begin(), chunkEnds.end(), read)) return Refusal::CorruptData;
   return Refusal::None;
 }
 
@@ -260,29 +295,23 @@ std::size_t PixelBytesForImageData(const PngImageLayout& layout) {
 
 Refusal PngImageData::Gather(FileBytes file, std::size_t dataAt) {
   if (dataAt < 8) return Refusal::CorruptData;
-  std::vector<FileBytes> pieces;
-  std::size_t after = 0;
-  if (const Refusal refusal = GatherImageData(file, dataAt - 8, pieces, after); refusal != Refusal::None) {
-    return refusal;
-  }
-  if (pieces.empty()) return Refusal::CorruptData;
-  if (const Refusal refusal = CheckChunksToTheEnd(file, after); refusal != Refusal::None) return refusal;
-  std::size_t end = 0;
-  for (const FileBytes piece : pieces) chunkEnds_.push_back(end += piece.size());
-  if (pieces.size() == 1) {
-    stream_ = pieces.front();
+  ImageDataRun run;
+  if (const Refusal refusal = MeasureImageData(file, dataAt - 8, run); refusal != Refusal::None) return refusal;
+  if (run.chunksWithData == 0) return Refusal::CorruptData;
+  if (const Refusal refusal = CheckChunksToTheEnd(file, run.next); refusal != Refusal::None) return refusal;
+  // The data of one chunk that is most of the file is read where it lies;
+  // any other is copied out, so that the file need not stay beside the
+  // bitmap (a file of little image data and much else, say).
+  if (run.chunksWithData == 1 && run.bytes >= file.size() / 2) {
+    stream_ = run.firstData;
+    chunkEnds_.assign(1, static_cast<std::uint32_t>(run.bytes));
     return Refusal::None;
   }
-  std::size_t total = 0;
-  for (const FileBytes piece : pieces) total += piece.size();
-  joined_ = AllocatePixelMemory(total, PixelFill::Overwritten);
+  if (run.bytes > kLongestStream) return Refusal::OutOfMemory;
+  joined_ = AllocatePixelMemory(run.bytes, PixelFill::Overwritten);
   if (!joined_) return Refusal::OutOfMemory;
-  std::size_t at = 0;
-  for (const FileBytes piece : pieces) {
-    std::memcpy(joined_.get() + at, piece.data(), piece.size());
-    at += piece.size();
-  }
-  stream_ = FileBytes(joined_.get(), total);
+  JoinImageData(file, run, joined_.get(), chunkEnds_);
+  stream_ = FileBytes(joined_.get(), run.bytes);
   return Refusal::None;
 }
 

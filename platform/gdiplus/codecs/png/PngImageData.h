@@ -15,6 +15,7 @@
 #include "gdiplus/codecs/common/Codecs.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace Gdiplus::codecs {
@@ -56,7 +57,8 @@ class PngImageData {
  public:
   // Gathers the IDAT chunks from dataAt, where the first one's data starts
   // (libpng has read that chunk's length and type), and checks the chunks
-  // after them up to IEND. Data of several chunks is copied together.
+  // after them up to IEND. Data of several chunks is copied together, and
+  // so is the data of one chunk that is less than half the file.
   // Refusal::None, or why the file is refused.
   Refusal Gather(FileBytes file, std::size_t dataAt);
   // Whether the data is read from the file itself (one IDAT chunk), which
@@ -69,7 +71,7 @@ class PngImageData {
  private:
   FileBytes stream_;
   PixelMemory joined_;
-  std::vector<std::size_t> chunkEnds_;  // where each IDAT's data ends in stream_
+  std::vector<std::uint32_t> chunkEnds_;  // where each IDAT that holds data ends in stream_
 };
 
 }  // namespace Gdiplus::codecs

@@ -1,8 +1,10 @@
 #include "gdiplus/codecs/png/PngMetadata.h"
 
+#include "gdiplus/EngineLimits.h"
 #include "gdiplus/codecs/common/ByteOrder.h"
 #include "gdiplus/codecs/common/ByteReader.h"
 #include "gdiplus/codecs/common/ExifBlock.h"
+#include "gdiplus/codecs/common/MetadataBudget.h"
 #include "gdiplus/codecs/common/MetadataValues.h"
 #include "gdiplus/codecs/common/XmpSizes.h"
 
@@ -24,6 +26,12 @@ constexpr std::uint32_t kLargestPngValue = 0x7FFFFFFF;
 constexpr std::string_view kXmpKeyword = "XML:com.adobe.xmp";
 constexpr std::string_view kDefaultProfileName = "ICC profile";
 constexpr std::size_t kMaxKeywordBytes = 79;
+// What a kept text may inflate to when the writer checks it again: the
+// most the reader lets in.
+constexpr std::size_t kInflatedBytesWhenWritten = EngineLimits{}.maxInflatedMetadataBytes;
+// The gamma values libpng takes: 1/6250 to 6250, in units of 1/100000.
+constexpr std::uint32_t kSmallestGamma = 16;
+constexpr std::uint32_t kLargestGamma = 625000000;
 
 using MadeChunks = std::array<std::vector<PngMetadataChunks::Made>, 3>;
 
@@ -133,11 +141,21 @@ std::optional<std::pair<std::string_view, FileBytes>> SplitKeyword(FileBytes dat
 
 std::uint32_t Big32(FileBytes data, std::size_t at) { return ReadU32BE(data.data() + at); }
 
-void ReadProfile(FileBytes data, std::size_t maxInflatedBytes, PropertyItems& items) {
+// What the reader may still keep of a file: the bound on one inflated
+// item and the room left for all of them.
+struct MetadataRoom {
+  std::size_t maxInflatedBytes;
+  MetadataBudget budget;
+
+  // The most one item may inflate to now.
+  std::size_t InflateBound() const { return std::min(maxInflatedBytes, budget.Left()); }
+};
+
+void ReadProfile(FileBytes data, MetadataRoom& room, PropertyItems& items) {
   const auto keyword = SplitKeyword(data);
   if (!keyword || keyword->first.empty() || keyword->second.empty() || keyword->second[0] != 0) return;
-  const auto profile = Inflate(keyword->second.subspan(1), maxInflatedBytes);
-  if (!profile) return;
+  const auto profile = Inflate(keyword->second.subspan(1), room.InflateBound());
+  if (!profile || !room.budget.Take(profile->size())) return;
   items.Set(PropertyTagICCProfile, PropertyTagTypeByte, *profile);
   SetText(items, PropertyTagICCProfileDescriptor, keyword->first);
 }
@@ -161,7 +179,7 @@ void ReadTime(FileBytes data, PropertyItems& items) {
 
 // An iTXt chunk that holds the XMP packet, uncompressed or inflated; false
 // for any other text, or one that cannot be read.
-bool ReadXmp(FileBytes data, std::size_t maxInflatedBytes, PropertyItems& items) {
+bool ReadXmp(FileBytes data, MetadataRoom& room, PropertyItems& items) {
   const auto keyword = SplitKeyword(data);
   if (!keyword || keyword->first != kXmpKeyword || keyword->second.size() < 2) return false;
   const bool compressed = keyword->second[0] != 0;
@@ -169,23 +187,24 @@ bool ReadXmp(FileBytes data, std::size_t maxInflatedBytes, PropertyItems& items)
   const auto translated = language ? SplitKeyword(language->second) : std::nullopt;
   if (!translated) return false;
   if (!compressed) {
+    if (!room.budget.Take(translated->second.size())) return false;
     items.Set(PropertyTagXmpPacket, PropertyTagTypeUndefined, translated->second);
     return true;
   }
-  const auto packet = Inflate(translated->second, maxInflatedBytes);
-  if (!packet) return false;
+  const auto packet = Inflate(translated->second, room.InflateBound());
+  if (!packet || !room.budget.Take(packet->size())) return false;
   items.Set(PropertyTagXmpPacket, PropertyTagTypeUndefined, *packet);
   return true;
 }
 
 // Reads one colour, density, EXIF or time chunk into its items; false for
 // a chunk of another type.
-bool ReadItemChunk(const FileChunk& chunk, std::size_t maxInflatedBytes, PropertyItems& items) {
+bool ReadItemChunk(const FileChunk& chunk, MetadataRoom& room, PropertyItems& items) {
   const FileBytes data = chunk.data;
   // Of a chunk that may appear once, the first that can be read counts.
   const auto first = [&](PROPID id, bool readable) { return readable && items.Find(id) == nullptr; };
   if (chunk.type == Type("iCCP")) {
-    if (first(PropertyTagICCProfile, true)) ReadProfile(data, maxInflatedBytes, items);
+    if (first(PropertyTagICCProfile, true)) ReadProfile(data, room, items);
   } else if (chunk.type == Type("sRGB")) {
     if (first(PropertyTagSRGBRenderingIntent, data.size() == 1 && data[0] <= 3)) {
       items.Set(PropertyTagSRGBRenderingIntent, PropertyTagTypeByte, data);
@@ -203,12 +222,117 @@ bool ReadItemChunk(const FileChunk& chunk, std::size_t maxInflatedBytes, Propert
       SetPixelsPerUnit(items, {data[8] == 1, Big32(data, 0), Big32(data, 4)});
     }
   } else if (chunk.type == Type("eXIf")) {
-    if (first(PropertyTagExifBlock, !data.empty())) items.Set(PropertyTagExifBlock, PropertyTagTypeUndefined, data);
+    if (first(PropertyTagExifBlock, !data.empty()) && room.budget.Take(data.size())) {
+      items.Set(PropertyTagExifBlock, PropertyTagTypeUndefined, data);
+    }
   } else if (chunk.type == Type("tIME")) {
     if (first(PropertyTagDateTime, data.size() == 7)) ReadTime(data, items);
   } else {
     return false;
   }
+  return true;
+}
+
+bool IsPrintableLatin1(BYTE byte) { return (byte >= 32 && byte <= 126) || byte >= 161; }
+
+// The PNG rules for a keyword: 1 to 79 printable Latin-1 characters, with
+// no space at either end and no two spaces in a row.
+bool IsKeyword(std::string_view text) {
+  return !text.empty() && text.size() <= kMaxKeywordBytes && text.front() != ' ' && text.back() != ' ' &&
+         text.find("  ") == std::string_view::npos &&
+         std::all_of(text.begin(), text.end(), [](char c) { return IsPrintableLatin1(static_cast<BYTE>(c)); });
+}
+
+std::span<const BYTE> AsBytes(std::string_view text) {
+  return {reinterpret_cast<const BYTE*>(text.data()), text.size()};
+}
+
+bool HasNul(FileBytes bytes) { return std::find(bytes.begin(), bytes.end(), BYTE{0}) != bytes.end(); }
+
+// Well-formed UTF-8, as iTXt holds it: no overlong forms, no surrogates,
+// nothing beyond U+10FFFF.
+bool IsUtf8(FileBytes bytes) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    const BYTE lead = bytes[i];
+    std::size_t length = 1;
+    std::uint32_t code = lead;
+    if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      code = lead & 0x07u;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      code = lead & 0x0Fu;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+      code = lead & 0x1Fu;
+    } else if (lead >= 0x80) {
+      return false;
+    }
+    if (bytes.size() - i < length) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((bytes[i + k] & 0xC0) != 0x80) return false;
+      code = (code << 6) | (bytes[i + k] & 0x3Fu);
+    }
+    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+    if (overlong || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return false;
+    i += length;
+  }
+  return true;
+}
+
+// A language tag of iTXt: letters, digits and hyphens (RFC 3066), or none.
+bool IsLanguageTag(std::string_view tag) {
+  return std::all_of(tag.begin(), tag.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+  });
+}
+
+// tEXt: a keyword and Latin-1 text without NUL.
+bool IsValidText(FileBytes data) {
+  const auto keyword = SplitKeyword(data);
+  return keyword && IsKeyword(keyword->first) && !HasNul(keyword->second);
+}
+
+// zTXt: a keyword, deflate, and a stream that inflates within the bound.
+bool IsValidCompressedText(FileBytes data, std::size_t maxInflatedBytes) {
+  const auto keyword = SplitKeyword(data);
+  if (!keyword || !IsKeyword(keyword->first) || keyword->second.empty() || keyword->second[0] != 0) return false;
+  const auto text = Inflate(keyword->second.subspan(1), maxInflatedBytes);
+  return text && !HasNul(*text);
+}
+
+// iTXt: a keyword, a compression flag and method, a language tag, a
+// translated keyword and UTF-8 text, which inflates when compressed.
+bool IsValidInternationalText(FileBytes data, std::size_t maxInflatedBytes) {
+  const auto keyword = SplitKeyword(data);
+  if (!keyword || !IsKeyword(keyword->first) || keyword->second.size() < 2) return false;
+  const BYTE compressed = keyword->second[0];
+  if (compressed > 1 || keyword->second[1] != 0) return false;
+  const FileBytes rest = keyword->second.subspan(2);
+  const auto nulAfterLanguage = std::find(rest.begin(), rest.end(), BYTE{0});
+  if (nulAfterLanguage == rest.end()) return false;
+  const std::size_t languageBytes = static_cast<std::size_t>(nulAfterLanguage - rest.begin());
+  if (!IsLanguageTag({reinterpret_cast<const char*>(rest.data()), languageBytes})) return false;
+  const FileBytes afterLanguage = rest.subspan(languageBytes + 1);
+  const auto nulAfterTranslation = std::find(afterLanguage.begin(), afterLanguage.end(), BYTE{0});
+  if (nulAfterTranslation == afterLanguage.end()) return false;
+  const auto translationBytes = static_cast<std::size_t>(nulAfterTranslation - afterLanguage.begin());
+  if (!IsUtf8(afterLanguage.first(translationBytes))) return false;
+  const FileBytes text = afterLanguage.subspan(translationBytes + 1);
+  if (compressed == 0) return !HasNul(text) && IsUtf8(text);
+  const auto inflated = Inflate(text, maxInflatedBytes);
+  return inflated && !HasNul(*inflated) && IsUtf8(*inflated);
+}
+
+// Whether a chunk kept as it is may be written as it is: its type's
+// reserved bit clear (the third letter a capital), and a text chunk that
+// follows the PNG rules for its kind. Another reader would warn about
+// anything else, or refuse the file.
+bool IsValidKeptChunk(ChunkType type, FileBytes data, std::size_t maxInflatedBytes) {
+  if ((type & 0x2000u) != 0) return false;
+  if (type == Type("tEXt")) return IsValidText(data);
+  if (type == Type("zTXt")) return IsValidCompressedText(data, maxInflatedBytes);
+  if (type == Type("iTXt")) return IsValidInternationalText(data, maxInflatedBytes);
   return true;
 }
 
@@ -220,18 +344,6 @@ bool IsKeptAsItIs(ChunkType type) {
     return true;
   }
   return !IsRegistered(type) && IsAncillary(type) && IsSafeToCopy(type);
-}
-
-std::span<const BYTE> AsBytes(std::string_view text) {
-  return {reinterpret_cast<const BYTE*>(text.data()), text.size()};
-}
-
-// The PNG rules for a keyword: 1 to 79 printable Latin-1 characters.
-bool IsKeyword(std::string_view text) {
-  return !text.empty() && text.size() <= kMaxKeywordBytes && std::all_of(text.begin(), text.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return (byte >= 32 && byte <= 126) || byte >= 161;
-  });
 }
 
 std::vector<BYTE> Big32Bytes(std::initializer_list<std::uint32_t> values) {
@@ -281,6 +393,20 @@ bool FitsBackground(FileBytes data, const PngHeader& header, std::size_t palette
   return true;
 }
 
+// Chromaticities as cHRM holds them (white point, red, green, blue, each x
+// then y in units of 1/100000) that describe a colour space: every point
+// inside the diagram's triangle of x, y >= 0 and x + y <= 1 with y above
+// 0, and the primaries spanning a triangle, not a line.
+bool AreChromaticities(std::span<const BYTE> data) {
+  std::array<std::int64_t, 8> v{};
+  for (std::size_t i = 0; i < v.size(); ++i) v[i] = ReadU32BE(data.data() + 4 * i);
+  for (std::size_t i = 0; i < v.size(); i += 2) {
+    if (v[i + 1] == 0 || v[i] + v[i + 1] > kPngUnit) return false;
+  }
+  const std::int64_t area = (v[4] - v[2]) * (v[7] - v[3]) - (v[6] - v[2]) * (v[5] - v[3]);
+  return area != 0;
+}
+
 // cHRM: the white point and the primaries, when both are there and fit.
 std::optional<std::vector<BYTE>> ChromaticitiesChunk(const PropertyItems& items) {
   const auto white = RationalsOf(items, PropertyTagWhitePoint, 2);
@@ -294,13 +420,15 @@ std::optional<std::vector<BYTE>> ChromaticitiesChunk(const PropertyItems& items)
       AppendU32BE(data, *value);
     }
   }
+  if (!AreChromaticities(data)) return std::nullopt;
   return data;
 }
 
 void MakeColourChunks(const PropertyItems& items, const PngHeader& header, MadeChunks& made) {
   const bool gray = header.colourType == PngColourType::Gray || header.colourType == PngColourType::GrayAlpha;
   const std::span<const BYTE> profile = BytesOf(items, PropertyTagICCProfile);
-  if (ProfileIsFor(profile, gray ? "GRAY" : "RGB ")) {
+  const bool writesProfile = ProfileIsFor(profile, gray ? "GRAY" : "RGB ");
+  if (writesProfile) {
     const std::span<const BYTE> stored = BytesOf(items, PropertyTagICCProfileDescriptor);
     const std::string_view name(reinterpret_cast<const char*>(stored.data()),
                                 std::find(stored.begin(), stored.end(), BYTE{0}) - stored.begin());
@@ -311,13 +439,15 @@ void MakeColourChunks(const PropertyItems& items, const PngHeader& header, MadeC
     data.insert(data.end(), compressed.begin(), compressed.end());
     At(made, PngPlace::BeforePalette).push_back({LettersOf(Type("iCCP")), std::move(data)});
   }
+  // A file has a profile or sRGB, not both: the profile, which readers
+  // that see both take first, keeps the colours as they were read.
   if (const std::span<const BYTE> intent = BytesOf(items, PropertyTagSRGBRenderingIntent);
-      intent.size() == 1 && intent[0] <= 3) {
+      !writesProfile && intent.size() == 1 && intent[0] <= 3) {
     At(made, PngPlace::BeforePalette).push_back({LettersOf(Type("sRGB")), {intent[0]}});
   }
   if (const auto gamma = RationalsOf(items, PropertyTagGamma, 1)) {
     const auto value = InPngUnits((*gamma)[0], (*gamma)[1]);
-    if (value && *value != 0) {
+    if (value && *value >= kSmallestGamma && *value <= kLargestGamma) {
       At(made, PngPlace::BeforePalette).push_back({LettersOf(Type("gAMA")), Big32Bytes({*value})});
     }
   }
@@ -328,7 +458,7 @@ void MakeColourChunks(const PropertyItems& items, const PngHeader& header, MadeC
 
 void MakeXmp(const PropertyItems& items, const PngHeader& header, MadeChunks& made) {
   const std::span<const BYTE> source = BytesOf(items, PropertyTagXmpPacket);
-  if (source.empty()) return;
+  if (source.empty() || HasNul(source) || !IsUtf8(source)) return;
   const std::vector<BYTE> packet = xmp::WithPictureSize(source, header.width, header.height);
   std::vector<BYTE> data(kXmpKeyword.begin(), kXmpKeyword.end());
   data.insert(data.end(), {0, 0, 0, 0, 0});  // the keyword's NUL, not compressed, no language, no translation
@@ -360,7 +490,8 @@ std::vector<BYTE> TimeChunk(std::time_t now) {
 
 }  // namespace
 
-void ReadPngMetadata(FileBytes file, std::size_t maxInflatedBytes, PropertyItems& items) {
+void ReadPngMetadata(FileBytes file, const EngineLimits& limits, PropertyItems& items) {
+  MetadataRoom room{limits.maxInflatedMetadataBytes, MetadataBudget(limits.maxMetadataBytes)};
   std::vector<KeptPngChunk> kept;
   bool keptSignificantBits = false;
   bool keptBackground = false;
@@ -371,12 +502,12 @@ void ReadPngMetadata(FileBytes file, std::size_t maxInflatedBytes, PropertyItems
     if (chunk.type == Type("PLTE")) place = static_cast<BYTE>(PngPlace::BeforeData);
     if (chunk.type == Type("IDAT")) place = static_cast<BYTE>(PngPlace::AfterData);
     if (!IsAncillary(chunk.type) || !chunk.HasRightCrc()) continue;  // libpng dropped it too
-    if (ReadItemChunk(chunk, maxInflatedBytes, items)) continue;
-    if (chunk.type == Type("iTXt") && items.Find(PropertyTagXmpPacket) == nullptr &&
-        ReadXmp(chunk.data, maxInflatedBytes, items)) {
+    if (ReadItemChunk(chunk, room, items)) continue;
+    if (chunk.type == Type("iTXt") && items.Find(PropertyTagXmpPacket) == nullptr && ReadXmp(chunk.data, room, items)) {
       continue;
     }
-    if (!IsKeptAsItIs(chunk.type)) continue;
+    if (!IsKeptAsItIs(chunk.type) || !room.budget.Take(chunk.data.size() + MetadataBudget::kEntryBytes)) continue;
+    if (!IsValidKeptChunk(chunk.type, chunk.data, limits.maxInflatedMetadataBytes)) continue;
     if (chunk.type == Type("sBIT") || chunk.type == Type("bKGD")) {
       bool& seen = chunk.type == Type("sBIT") ? keptSignificantBits : keptBackground;
       if (seen) continue;
@@ -421,7 +552,7 @@ void PngMetadataChunks::Write(PngPlace place, PngFileWriter& writer) const {
     bool fits = IsKeptAsItIs(type) && chunk.place == static_cast<BYTE>(place);
     if (type == Type("sBIT")) fits = place == PngPlace::BeforePalette && FitsSignificantBits(data, header_);
     if (type == Type("bKGD")) fits = place == PngPlace::BeforeData && FitsBackground(data, header_, paletteEntries_);
-    if (fits) writer.Chunk(LettersOf(type), data);
+    if (fits && IsValidKeptChunk(type, data, kInflatedBytesWhenWritten)) writer.Chunk(LettersOf(type), data);
   }
 }
 

@@ -21,8 +21,10 @@ namespace Gdiplus::codecs {
 // CRC is wrong, or whose content cannot be read, is left out (as libpng
 // leaves it), and of a chunk that may appear once the first counts; so is
 // a compressed profile or text that would inflate to more than
-// maxInflatedBytes. Throws std::bad_alloc when memory runs out.
-void ReadPngMetadata(FileBytes file, std::size_t maxInflatedBytes, PropertyItems& items);
+// limits.maxInflatedMetadataBytes, and whatever no longer fits in
+// limits.maxMetadataBytes with what was kept before it. Throws
+// std::bad_alloc when memory runs out.
+void ReadPngMetadata(FileBytes file, const EngineLimits& limits, PropertyItems& items);
 
 // Where a chunk goes: before PLTE, between PLTE and the image data, or
 // after the image data.
