@@ -30,6 +30,10 @@ BEGIN_MESSAGE_MAP(CQuenbyDlg, CDialog)
   ON_WM_QUERYDRAGICON()
   ON_WM_DROPFILES()
   ON_BN_CLICKED(IDC_BUTTON_TRIM, &CQuenbyDlg::OnBnClickedTrim)
+  ON_EN_CHANGE(IDC_EDIT_TOP, &CQuenbyDlg::OnEnChangeMargin)
+  ON_EN_CHANGE(IDC_EDIT_BOTTOM, &CQuenbyDlg::OnEnChangeMargin)
+  ON_EN_CHANGE(IDC_EDIT_LEFT, &CQuenbyDlg::OnEnChangeMargin)
+  ON_EN_CHANGE(IDC_EDIT_RIGHT, &CQuenbyDlg::OnEnChangeMargin)
 END_MESSAGE_MAP()
 
 BOOL CQuenbyDlg::OnInitDialog() {
@@ -109,18 +113,32 @@ void CQuenbyDlg::OnBnClickedTrim() {
   margins.left = static_cast<int>(GetDlgItemInt(IDC_EDIT_LEFT, &translated, TRUE));
   margins.right = static_cast<int>(GetDlgItemInt(IDC_EDIT_RIGHT, &translated, TRUE));
 
+  // The file being trimmed, and how many were trimmed before it.
+  int trimmed = 0;
+  Base_ns::String_cl current;
+  bool failed = false;
   try {
     const CWaitCursor wait;
-    TrimImageFiles(m_selection, margins, [this](int index, int count, const Base_ns::String_cl& path) {
+    TrimImageFiles(m_selection, margins, [&](int index, int count, const Base_ns::String_cl& path) {
+      trimmed = index;
+      current = path;
       ShowProgress(index + 1, count, path);
     });
+    trimmed = static_cast<int>(m_selection.size());
   } catch (const Base_ns::Error_cl& error) {
+    failed = true;
     error.Report(m_hWnd);
   }
 
   DiscardWaitingInput();
   UpdateTrimButton();
-  UpdateStatusText();
+  ShowTrimResult(trimmed, failed ? &current : nullptr);
+}
+
+void CQuenbyDlg::OnEnChangeMargin() {
+  // New margins: the result of the last batch is no longer what a click
+  // would do.
+  if (m_showsTrimResult) UpdateStatusText();
 }
 
 void CQuenbyDlg::UpdateTrimButton() { GetDlgItem(IDC_BUTTON_TRIM)->EnableWindow(m_selection.empty() ? FALSE : TRUE); }
@@ -137,14 +155,32 @@ void CQuenbyDlg::UpdateStatusText() {
     text.Append(static_cast<int>(m_selection.size()));
     text.Append(u"张图片");
   }
+  m_showsTrimResult = false;
   ShowStatus(text, m_selection.size() == 1 ? m_selection.front() : Base_ns::String_cl());
+}
+
+void CQuenbyDlg::ShowTrimResult(int trimmed, const Base_ns::String_cl* stoppedAt) {
+  // "已裁剪3张图片": "3 pictures trimmed".
+  Base_ns::String_cl text(u"已裁剪");
+  text.Append(trimmed).Append(u"张图片");
+  Base_ns::String_cl tip;
+  if (stoppedAt != nullptr) {
+    // "已裁剪7张图片，出错停止于：photo8.jpg": "7 pictures trimmed, stopped by
+    // an error at: photo8.jpg".
+    text.Append(u"，出错停止于：").Append(GetFileName(*stoppedAt));
+    tip = *stoppedAt;
+  }
+  ShowStatus(text, tip);
+  m_showsTrimResult = true;
 }
 
 void CQuenbyDlg::ShowProgress(int number, int count, const Base_ns::String_cl& path) {
   Base_ns::String_cl text(u"正在裁剪 ");
   text.Append(number).Append(u"/").Append(count).Append(u"：").Append(GetFileName(path));
   ShowStatus(text, path);
-  GetDlgItem(IDC_STATUS_TEXT)->UpdateWindow();
+  // Between files the window paints what changed and what the window system
+  // asks for (another window moved off it); clicks and keys keep waiting.
+  RedrawWindow(nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
 void CQuenbyDlg::ShowStatus(const Base_ns::String_cl& text, const Base_ns::String_cl& path) {

@@ -34,6 +34,9 @@
 //     (the template has no default button);
 //   - Esc and the close box: WM_COMMAND with MAKEWPARAM(IDCANCEL,
 //     BN_CLICKED), lParam 0;
+//   - a change of an edit field's text, typed, pasted or set with
+//     SetWindowText (not the template's text it starts with): WM_COMMAND
+//     with wParam = MAKEWPARAM(id, EN_CHANGE), lParam = the field's HWND;
 //   - painting: WM_PAINT; within it the handler calls BeginPaint/EndPaint
 //     and may DrawIcon on the context; an unhandled WM_PAINT reaches
 //     DefaultProcedure, which paints the dialog as usual.

@@ -107,6 +107,13 @@ void QtDialog::CreateControl(const ui_port::ControlTemplate& control, HWND contr
   widget->setEnabled(!Has(control.style, WS_DISABLED));
   controls_.push_back(Control{controlHandle, control.id, control.controlClass, widget, isDefaultButton});
   SetText(controlHandle, control.text);
+  if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+    // From here on, every change of the field's text (typed, pasted or set
+    // by the program) is told to the dialog.
+    QObject::connect(edit, &QLineEdit::textChanged, window_.get(), [this, controlHandle, id = control.id] {
+      Deliver(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), EN_CHANGE), reinterpret_cast<LPARAM>(controlHandle));
+    });
+  }
 }
 
 std::vector<HWND> QtDialog::Handles() const {

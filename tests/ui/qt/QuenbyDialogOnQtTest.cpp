@@ -19,17 +19,19 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBoundaryFinder>
 #include <QTextDocumentFragment>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
-#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -181,7 +183,9 @@ TEST_F(QtQuenbyDialogTest, AClickOnTheTrimButtonTrimsTheDroppedFileInPlace) {
     QTest::mouseClick(Control<QPushButton>(dialog, IDC_BUTTON_TRIM), Qt::LeftButton);
     EXPECT_EQ(BmpSize(test_support::ReadFileBytes(file)), QSize(3, 5));
     EXPECT_TRUE(Control<QPushButton>(dialog, IDC_BUTTON_TRIM)->isEnabled());
-    EXPECT_EQ(StatusText(dialog), QString::fromUtf8("已选择图片：a.bmp"));
+    EXPECT_EQ(StatusText(dialog), QString::fromUtf8("已裁剪1张图片"));
+    QTest::keyClicks(Control<QLineEdit>(dialog, IDC_EDIT_TOP), "0");
+    EXPECT_EQ(StatusText(dialog), QString::fromUtf8("已选择图片：a.bmp")) << "a margin was edited";
     QTest::keyClick(Window(dialog), Qt::Key_Escape);
   });
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
@@ -192,8 +196,8 @@ TEST_F(QtQuenbyDialogTest, AFailedTrimShowsAModalBoxOwnedByTheDialogThatCanBeClo
   bool boxSeen = false;
   WhenRunning([&] {
     Drop(dialog, {temp / "missing.png"});
-    QTimer::singleShot(0, [&] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ui_qt_test::WhenModalOver(Window(dialog), [&](QWidget& modal) {
+      auto* box = qobject_cast<QMessageBox*>(&modal);
       ASSERT_NE(box, nullptr);
       boxSeen = true;
       EXPECT_TRUE(box->isVisible());
@@ -208,6 +212,7 @@ TEST_F(QtQuenbyDialogTest, AFailedTrimShowsAModalBoxOwnedByTheDialogThatCanBeClo
     QTest::mouseClick(Control<QPushButton>(dialog, IDC_BUTTON_TRIM), Qt::LeftButton);
     EXPECT_EQ(QApplication::activeModalWidget(), Window(dialog)) << "the box is gone";
     EXPECT_TRUE(Control<QPushButton>(dialog, IDC_BUTTON_TRIM)->isEnabled());
+    EXPECT_EQ(StatusText(dialog), QString::fromUtf8("已裁剪0张图片，出错停止于：missing.png"));
     QTest::keyClick(Window(dialog), Qt::Key_Escape);
   });
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
@@ -230,11 +235,13 @@ class PaintRecorder final : public QObject {
     button.installEventFilter(this);
   }
 
-  // What was painted under the wait cursor, in order.
+  // Each status painted under the wait cursor, in order (a status painted
+  // again is one entry).
   std::vector<Painted> WhileWaiting() const {
     std::vector<Painted> waiting;
-    std::copy_if(paints_.begin(), paints_.end(), std::back_inserter(waiting),
-                 [](const Painted& paint) { return paint.waitCursor; });
+    for (const Painted& paint : paints_) {
+      if (paint.waitCursor && (waiting.empty() || waiting.back().status != paint.status)) waiting.push_back(paint);
+    }
     return waiting;
   }
   // Whether the button was painted greyed before the wait began.
@@ -284,8 +291,82 @@ TEST_F(QtQuenbyDialogTest, WhileATrimRunsTheButtonIsGreyedTheCursorWaitsAndTheSt
       EXPECT_FALSE(progress[i].buttonEnabled) << i;
     }
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-    EXPECT_EQ(StatusText(dialog), QString::fromUtf8("已选择3张图片"));
+    EXPECT_EQ(StatusText(dialog), QString::fromUtf8("已裁剪3张图片"));
     EXPECT_TRUE(Control<QPushButton>(dialog, IDC_BUTTON_TRIM)->isEnabled());
+    QTest::keyClick(Window(dialog), Qt::Key_Escape);
+  });
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+}
+
+void PostMouseClick(QObject& receiver, QPointF at, QPointF global) {
+  QCoreApplication::postEvent(
+      &receiver, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+  QCoreApplication::postEvent(
+      &receiver, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+}
+
+void PostKeyPress(QObject& receiver, Qt::Key key, const QString& text) {
+  QCoreApplication::postEvent(&receiver, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+  QCoreApplication::postEvent(&receiver, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+}
+
+// Expose events that reach a window (the window system asking it to
+// repaint a part that was covered), each with what moment told of the
+// moment it came.
+class ExposeRecorder final : public QObject {
+ public:
+  ExposeRecorder(QWindow& window, std::function<QString()> moment) : moment_(std::move(moment)) {
+    window.installEventFilter(this);
+  }
+  const std::vector<QString>& Moments() const { return moments_; }
+
+ protected:
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() == QEvent::Expose) moments_.push_back(moment_());
+    return false;
+  }
+
+ private:
+  std::function<QString()> moment_;
+  std::vector<QString> moments_;
+};
+
+TEST_F(QtQuenbyDialogTest, ARepaintAskedForDuringATrimIsServedBeforeTheNextFileWhileInputWaits) {
+  const std::vector<std::filesystem::path> files = {temp / "a.bmp", temp / "b.bmp"};
+  for (const std::filesystem::path& file : files) test_support::WriteFileBytes(file, GreyBmp(10, 8));
+  CQuenbyDlg dialog;
+  WhenRunning([&] {
+    ui_qt_test::WaitUntilActive(Window(dialog));
+    Drop(dialog, files);
+    QLineEdit* top = Control<QLineEdit>(dialog, IDC_EDIT_TOP);
+    auto* button = Control<QPushButton>(dialog, IDC_BUTTON_TRIM);
+    auto* status = Control<QLabel>(dialog, IDC_STATUS_TEXT);
+    QTest::keyClicks(top, "1");
+    const ExposeRecorder exposes(*Window(dialog)->windowHandle(), [&] {
+      const bool secondTrimmed = BmpSize(test_support::ReadFileBytes(files[1])) != QSize(10, 8);
+      return status->text() + (secondTrimmed ? " after b.bmp" : " before b.bmp");
+    });
+    bool asked = false;
+    const PaintRecorder recorder(*status, *button, [&](const Painted& paint) {
+      if (asked || paint.status != QString::fromUtf8("正在裁剪 1/2：a.bmp")) return;
+      asked = true;
+      // While the first file is trimmed: another window leaves the dialog,
+      // and the user clicks and types.
+      QCoreApplication::postEvent(Window(dialog)->windowHandle(), new QExposeEvent(QRegion(Window(dialog)->rect())));
+      const QPointF centre = QRectF(button->rect()).center();
+      PostMouseClick(*button, centre, button->mapToGlobal(centre));
+      PostKeyPress(*top, Qt::Key_5, "5");
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(asked);
+
+    ASSERT_FALSE(exposes.Moments().empty());
+    EXPECT_EQ(exposes.Moments().front().toStdString(), "正在裁剪 2/2：b.bmp before b.bmp") << "between the files";
+    QCoreApplication::processEvents();
+    for (const std::filesystem::path& file : files) {
+      EXPECT_EQ(BmpSize(test_support::ReadFileBytes(file)), QSize(10, 7)) << file << " trimmed once";
+    }
+    EXPECT_EQ(top->text(), "1") << "the key was dropped";
     QTest::keyClick(Window(dialog), Qt::Key_Escape);
   });
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
@@ -299,18 +380,6 @@ struct WaitingInputCase {
 };
 
 void PrintTo(const WaitingInputCase& input, std::ostream* out) { *out << input.name; }
-
-void PostMouseClick(QObject& receiver, QPointF at, QPointF global) {
-  QCoreApplication::postEvent(
-      &receiver, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
-  QCoreApplication::postEvent(
-      &receiver, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
-}
-
-void PostKeyPress(QObject& receiver, Qt::Key key, const QString& text) {
-  QCoreApplication::postEvent(&receiver, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
-  QCoreApplication::postEvent(&receiver, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
-}
 
 class QtQuenbyDialogBusyTest : public QtQuenbyDialogTest, public testing::WithParamInterface<WaitingInputCase> {};
 
