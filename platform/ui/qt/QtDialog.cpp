@@ -69,7 +69,7 @@ QtDialog::QtDialog(HWND handle, const ui_port::DialogTemplate& dialogTemplate, Q
       templateY_(dialogTemplate.y) {
   const QFont font = Has(dialogTemplate.style, DS_SETFONT) ? DialogFontFor(dialogTemplate.font) : QApplication::font();
   window_->setFont(font);
-  baseUnits_ = BaseUnitsOf(font);
+  baseUnits_ = BaseUnitsOf(font, dialogTemplate);
   window_->setFixedSize(baseUnits_.ToPixelsX(dialogTemplate.cx), baseUnits_.ToPixelsY(dialogTemplate.cy));
   window_->setWindowTitle(ToQString(dialogTemplate.caption));
   // Widgets are created in template order, which makes it the tab order.

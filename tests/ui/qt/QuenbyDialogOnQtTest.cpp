@@ -492,6 +492,70 @@ TEST_F(QtQuenbyDialogTest, AShortNameIsShownWhole) {
   dialog.DoModal();
 }
 
+// The rows of an image within area that hold ink: pixels well darker
+// than the background.
+struct InkRows {
+  int top = -1;
+  int bottom = -1;
+  int Height() const { return top < 0 ? 0 : bottom - top + 1; }
+};
+
+InkRows InkRowsOf(const QImage& image, const QRect& area, const QColor& background) {
+  InkRows rows;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+      if (background.lightness() - image.pixelColor(x, y).lightness() > 96) {
+        if (rows.top < 0) rows.top = y;
+        rows.bottom = y;
+        break;
+      }
+    }
+  }
+  return rows;
+}
+
+// Descenders and underscores of a name in Latin letters after the Chinese
+// text: the line is as tall as the Chinese font's, and the label holds it
+// whole. CTest runs this at device scales 1, 1.5 and 2.
+TEST_F(QtQuenbyDialogTest, TheStatusLineShowsItsGlyphsWhole) {
+  CQuenbyDlg dialog;
+  WhenRunning([&] {
+    Drop(dialog, {temp / "gjpqy_.png"});
+    auto* status = qobject_cast<ui_qt::ElidedLabel*>(Control<QLabel>(dialog, IDC_STATUS_TEXT));
+    ASSERT_NE(status, nullptr);
+    ASSERT_EQ(status->ShownText(), QString::fromUtf8("已选择图片：gjpqy_.png"));
+    const QImage shot = status->grab().toImage();
+    const qreal ratio = shot.devicePixelRatio();
+    const QRect inside = status->contentsRect();
+    const QRect insidePixels(
+        QPoint(static_cast<int>(std::ceil(inside.left() * ratio)), static_cast<int>(std::ceil(inside.top() * ratio))),
+        QPoint(static_cast<int>(std::floor((inside.right() + 1) * ratio)) - 1,
+               static_cast<int>(std::floor((inside.bottom() + 1) * ratio)) - 1));
+    const QColor background = status->palette().window().color();
+    const InkRows shown = InkRowsOf(shot, insidePixels, background);
+
+    // The same text drawn with room to spare above and below.
+    QImage whole(QSize(inside.width(), inside.height() * 3) * ratio, QImage::Format_ARGB32);
+    whole.setDevicePixelRatio(ratio);
+    whole.fill(background);
+    {
+      QPainter painter(&whole);
+      painter.setFont(status->font());
+      painter.setPen(status->palette().windowText().color());
+      painter.drawText(QRect(0, inside.height(), inside.width(), inside.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                       status->ShownText());
+    }
+    const InkRows unclipped = InkRowsOf(whole, whole.rect(), background);
+
+    ASSERT_GT(shown.Height(), 0);
+    EXPECT_GT(shown.top, insidePixels.top()) << "room above the glyphs";
+    EXPECT_LT(shown.bottom, insidePixels.bottom()) << "room below the glyphs' bottom rows";
+    EXPECT_GE(shown.Height(), unclipped.Height() - 1) << "no row of the glyphs is cut";
+    QTest::keyClick(Window(dialog), Qt::Key_Escape);
+  });
+  dialog.DoModal();
+}
+
 struct EndingCase {
   const char* name;
   std::function<void(QWidget& window, QWidget& topField)> act;
