@@ -279,6 +279,8 @@ BOOL QtBackend::SetToolTipText(HWND window, std::u16string_view text) {
   QWidget* widget = WidgetOf(window);
   if (widget == nullptr) return FALSE;
   widget->setToolTip(PlainToolTip(text));
+  // What a screen reader tells of it: the text, never its markup.
+  widget->setAccessibleDescription(ToQString(text));
   return TRUE;
 }
 

@@ -1,6 +1,7 @@
 #include "ui/qt/QtDialog.h"
 
 #include "posix/PathText.h"
+#include "ui/FieldLabels.h"
 #include "ui/qt/DialogFont.h"
 #include "ui/qt/DigitsOnlyLineEdit.h"
 #include "ui/qt/ElidedLabel.h"
@@ -74,6 +75,12 @@ QtDialog::QtDialog(HWND handle, const ui_port::DialogTemplate& dialogTemplate, Q
   window_->setWindowTitle(ToQString(dialogTemplate.caption));
   // Widgets are created in template order, which makes it the tab order.
   for (const ui_port::ControlTemplate& control : dialogTemplate.controls) CreateControl(control, newHandle());
+  // Each field is named, for screen readers, by the text just before it.
+  for (std::size_t index = 0; index < controls_.size(); ++index) {
+    if (const auto label = ui_port::LabelOfField(dialogTemplate.controls, index)) {
+      static_cast<QLabel*>(controls_[*label].widget)->setBuddy(controls_[index].widget);
+    }
+  }
 }
 
 QtDialog::~QtDialog() = default;
