@@ -43,7 +43,9 @@
 // While a handler runs, what the user does waits in the window system; a
 // handler may look at the keyboard and mouse input that waits, and take it
 // away, with PeekMessageW. UpdateWindow paints at once, from inside a
-// handler. A static control with SS_PATHELLIPSIS shows a text that is too
+// handler; RedrawWindow with RDW_UPDATENOW first takes in what waits but
+// the user's input, the timers and the sockets (the window system's
+// requests to repaint, events the program posted), then paints. A static control with SS_PATHELLIPSIS shows a text that is too
 // long with "…" in its middle.
 // Edit fields with ES_NUMBER take only the digits 0-9 from the keyboard;
 // pasted text is taken as it is. Tab moves the focus through the

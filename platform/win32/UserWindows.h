@@ -89,8 +89,8 @@ constexpr UINT RDW_UPDATENOW = 0x0100;
 // now every part of the window that is to be painted, with those the window
 // system has asked for since the program last handled its messages (parts
 // that another window or a drag's icon uncovered), from inside a handler
-// that keeps the window busy; the user's input stays waiting (PeekMessageW)
-// and nothing else is handled on the way. A window is painted together with
+// that keeps the window busy; the user's input stays waiting (PeekMessageW),
+// and no timer runs on the way. A window is painted together with
 // its controls (RDW_ALLCHILDREN is implied); update and region must be
 // null: the whole window.
 BOOL RedrawWindow(HWND window, const RECT* update, HRGN region, UINT flags);

@@ -19,7 +19,7 @@ inline QString ToQString(std::u16string_view text) {
 // (a file may be named "<b>.png"): the text itself, unless Qt would take it
 // for markup; then the text escaped in a paragraph that keeps it on one line.
 inline QString PlainToolTip(std::u16string_view text) {
-  const QString plain = ToQString(text);
+  QString plain = ToQString(text);
   if (!Qt::mightBeRichText(plain)) return plain;
   return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(plain.toHtmlEscaped());
 }
