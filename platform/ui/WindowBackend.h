@@ -45,8 +45,9 @@
 // away, with PeekMessageW. UpdateWindow paints at once, from inside a
 // handler; RedrawWindow with RDW_UPDATENOW first takes in what waits but
 // the user's input, the timers and the sockets (the window system's
-// requests to repaint, events the program posted), then paints. A static control with SS_PATHELLIPSIS shows a text that is too
-// long with "…" in its middle.
+// requests to repaint, events the program posted), then paints. A static
+// control with SS_PATHELLIPSIS shows a text that is too long with "…" in
+// its middle.
 // Edit fields with ES_NUMBER take only the digits 0-9 from the keyboard;
 // pasted text is taken as it is. Tab moves the focus through the
 // WS_TABSTOP controls in template order.
