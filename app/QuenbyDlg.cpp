@@ -31,6 +31,10 @@ BEGIN_MESSAGE_MAP(CQuenbyDlg, CDialog)
   ON_WM_QUERYDRAGICON()
   ON_WM_DROPFILES()
   ON_BN_CLICKED(IDC_BUTTON_TRIM, &CQuenbyDlg::OnBnClickedTrim)
+  ON_EN_CHANGE(IDC_EDIT_TOP, &CQuenbyDlg::OnEnChangeMargin)
+  ON_EN_CHANGE(IDC_EDIT_BOTTOM, &CQuenbyDlg::OnEnChangeMargin)
+  ON_EN_CHANGE(IDC_EDIT_LEFT, &CQuenbyDlg::OnEnChangeMargin)
+  ON_EN_CHANGE(IDC_EDIT_RIGHT, &CQuenbyDlg::OnEnChangeMargin)
 END_MESSAGE_MAP()
 
 BOOL CQuenbyDlg::OnInitDialog() {
@@ -110,18 +114,32 @@ void CQuenbyDlg::OnBnClickedTrim() {
   margins.left = static_cast<int>(GetDlgItemInt(IDC_EDIT_LEFT, &translated, TRUE));
   margins.right = static_cast<int>(GetDlgItemInt(IDC_EDIT_RIGHT, &translated, TRUE));
 
+  // The file being trimmed, and how many were trimmed before it.
+  int trimmed = 0;
+  Base_ns::String_cl current;
+  bool failed = false;
   try {
     const CWaitCursor wait;
-    TrimImageFiles(m_selection, margins, [this](int index, int count, const Base_ns::String_cl& path) {
+    TrimImageFiles(m_selection, margins, [&](int index, int count, const Base_ns::String_cl& path) {
+      trimmed = index;
+      current = path;
       ShowProgress(index + 1, count, path);
     });
+    trimmed = static_cast<int>(m_selection.size());
   } catch (const Base_ns::Error_cl& error) {
+    failed = true;
     error.Report(m_hWnd);
   }
 
   DiscardWaitingInput();
   UpdateTrimButton();
-  UpdateStatusText();
+  ShowTrimResult(trimmed, failed ? &current : nullptr);
+}
+
+void CQuenbyDlg::OnEnChangeMargin() {
+  // New margins: the result of the last batch is no longer what a click
+  // would do.
+  if (m_showsTrimResult) UpdateStatusText();
 }
 
 void CQuenbyDlg::UpdateTrimButton() { GetDlgItem(IDC_BUTTON_TRIM)->EnableWindow(m_selection.empty() ? FALSE : TRUE); }
@@ -136,14 +154,27 @@ void CQuenbyDlg::UpdateStatusText() {
     text =
         Base_ns::TranslatedWith(u"已选择%1张图片", Base_ns::String_cl::FromInt(static_cast<int>(m_selection.size())));
   }
+  m_showsTrimResult = false;
   ShowStatus(text, m_selection.size() == 1 ? m_selection.front() : Base_ns::String_cl());
+}
+
+void CQuenbyDlg::ShowTrimResult(int trimmed, const Base_ns::String_cl* stoppedAt) {
+  const Base_ns::String_cl count = Base_ns::String_cl::FromInt(trimmed);
+  if (stoppedAt == nullptr) {
+    ShowStatus(Base_ns::TranslatedWith(u"已裁剪%1张图片", count), Base_ns::String_cl());
+  } else {
+    ShowStatus(Base_ns::TranslatedWith(u"已裁剪%1张图片，出错停止于：%2", count, GetFileName(*stoppedAt)), *stoppedAt);
+  }
+  m_showsTrimResult = true;
 }
 
 void CQuenbyDlg::ShowProgress(int number, int count, const Base_ns::String_cl& path) {
   const Base_ns::String_cl text = Base_ns::TranslatedWith(u"正在裁剪 %1/%2：%3", Base_ns::String_cl::FromInt(number),
                                                           Base_ns::String_cl::FromInt(count), GetFileName(path));
   ShowStatus(text, path);
-  GetDlgItem(IDC_STATUS_TEXT)->UpdateWindow();
+  // Between files the window paints what changed and what the window system
+  // asks for (another window moved off it); clicks and keys keep waiting.
+  RedrawWindow(nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
 void CQuenbyDlg::ShowStatus(const Base_ns::String_cl& text, const Base_ns::String_cl& path) {

@@ -33,6 +33,7 @@ class CQuenbyDlg : public CDialog {
   afx_msg HCURSOR OnQueryDragIcon();
   afx_msg void OnDropFiles(HDROP drop);
   afx_msg void OnBnClickedTrim();
+  afx_msg void OnEnChangeMargin();
 
   // Rewrites the status line from the selection.
   void UpdateStatusText();
@@ -42,11 +43,18 @@ class CQuenbyDlg : public CDialog {
   void UpdateTrimButton();
   // The status line's text, and the path its tip shows (empty: no tip).
   void ShowStatus(const Base_ns::String_cl& text, const Base_ns::String_cl& path);
-  // "正在裁剪 3/40：name.jpg", painted at once: the batch holds the window.
+  // "正在裁剪 3/40：name.jpg", painted at once with whatever else of the
+  // window needs painting: the batch holds the window.
   void ShowProgress(int number, int count, const Base_ns::String_cl& path);
+  // What the batch did: how many files were trimmed and, when one failed,
+  // the file that stopped it (null when none did). It stays until the
+  // selection changes or a margin is edited.
+  void ShowTrimResult(int trimmed, const Base_ns::String_cl* stoppedAt);
 
   HICON m_hIcon;
   std::list<Base_ns::String_cl> m_selection;
   std::vector<std::u16string> m_filesToOpen;
   CToolTipCtrl m_statusTip;
+  // Whether the status line tells the latest batch's result.
+  bool m_showsTrimResult = false;
 };

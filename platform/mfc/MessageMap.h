@@ -81,4 +81,12 @@ struct AFX_MSGMAP {
 
 // void handler(): a click on the button with this control id.
 #define ON_BN_CLICKED(controlId, memberFunction) ON_COMMAND(controlId, memberFunction)
+
+// void handler(): the text of the edit field with this control id has changed.
+#define ON_EN_CHANGE(controlId, memberFunction)                                         \
+  {WM_COMMAND, EN_CHANGE, static_cast<UINT>(controlId),                                 \
+   [](CCmdTarget& target, WPARAM, LPARAM) -> LRESULT {                                  \
+     (AFX_THIS_OBJECT(target).*static_cast<void (ThisClass::*)()>(memberFunction))();   \
+     return 0;                                                                          \
+   }},
 // clang-format on

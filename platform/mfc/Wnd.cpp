@@ -30,6 +30,10 @@ void CWnd::SetWindowText(LPCWSTR text) { ::SetWindowTextW(m_hWnd, text); }
 
 void CWnd::UpdateWindow() { ::UpdateWindow(m_hWnd); }
 
+BOOL CWnd::RedrawWindow(const RECT* update, HRGN region, UINT flags) {
+  return ::RedrawWindow(m_hWnd, update, region, flags);
+}
+
 void CWnd::SetDlgItemText(int id, LPCWSTR text) { ::SetWindowTextW(::GetDlgItem(m_hWnd, id), text); }
 
 UINT CWnd::GetDlgItemInt(int id, BOOL* translated, BOOL isSigned) const {

@@ -30,6 +30,9 @@ class CWnd : public CCmdTarget, private win32_port::WindowProcedure {
   void SetWindowText(LPCWSTR text);
   // Paints the window now, in the middle of a long piece of work.
   void UpdateWindow();
+  // win32/UserWindows.h: RDW_UPDATENOW also paints what the window system
+  // asked to be painted, in the middle of a long piece of work.
+  BOOL RedrawWindow(const RECT* update = nullptr, HRGN region = nullptr, UINT flags = RDW_INVALIDATE | RDW_UPDATENOW);
   void SetDlgItemText(int id, LPCWSTR text);
   // The control's text read as a number (mfc/DialogInt.h); 0 when it is
   // not one. translated, when given, tells which.

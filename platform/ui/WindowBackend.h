@@ -34,14 +34,20 @@
 //     (the template has no default button);
 //   - Esc and the close box: WM_COMMAND with MAKEWPARAM(IDCANCEL,
 //     BN_CLICKED), lParam 0;
+//   - a change of an edit field's text, typed, pasted or set with
+//     SetWindowText (not the template's text it starts with): WM_COMMAND
+//     with wParam = MAKEWPARAM(id, EN_CHANGE), lParam = the field's HWND;
 //   - painting: WM_PAINT; within it the handler calls BeginPaint/EndPaint
 //     and may DrawIcon on the context; an unhandled WM_PAINT reaches
 //     DefaultProcedure, which paints the dialog as usual.
 // While a handler runs, what the user does waits in the window system; a
 // handler may look at the keyboard and mouse input that waits, and take it
 // away, with PeekMessageW. UpdateWindow paints at once, from inside a
-// handler. A static control with SS_PATHELLIPSIS shows a text that is too
-// long with "…" in its middle.
+// handler; RedrawWindow with RDW_UPDATENOW first takes in what waits but
+// the user's input, the timers and the sockets (the window system's
+// requests to repaint, events the program posted), then paints. A static
+// control with SS_PATHELLIPSIS shows a text that is too long with "…" in
+// its middle.
 // Edit fields with ES_NUMBER take only the digits 0-9 from the keyboard;
 // pasted text is taken as it is. Tab moves the focus through the
 // WS_TABSTOP controls in template order.

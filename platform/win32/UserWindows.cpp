@@ -71,6 +71,11 @@ BOOL GetClientRect(HWND window, RECT* rect) {
 
 BOOL UpdateWindow(HWND window) { return installedSink != nullptr ? installedSink->UpdateWindow(window) : FALSE; }
 
+BOOL RedrawWindow(HWND window, const RECT* update, HRGN region, UINT flags) {
+  if (update != nullptr || region != nullptr || installedSink == nullptr) return FALSE;
+  return installedSink->RedrawWindow(window, flags);
+}
+
 HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
   if (paint == nullptr || installedSink == nullptr) return nullptr;
   return installedSink->BeginPaint(window, paint);

@@ -79,6 +79,21 @@ BOOL GetClientRect(HWND window, RECT* rect);
 // Paints the window now (a dialog together with its controls), without
 // handling any input on the way.
 BOOL UpdateWindow(HWND window);
+
+// RedrawWindow's flags.
+constexpr UINT RDW_INVALIDATE = 0x0001;
+constexpr UINT RDW_ALLCHILDREN = 0x0080;
+constexpr UINT RDW_UPDATENOW = 0x0100;
+
+// RDW_INVALIDATE: the window is to be painted again. RDW_UPDATENOW: paints
+// now every part of the window that is to be painted, with those the window
+// system has asked for since the program last handled its messages (parts
+// that another window or a drag's icon uncovered), from inside a handler
+// that keeps the window busy; the user's input stays waiting (PeekMessageW),
+// and no timer runs on the way. A window is painted together with
+// its controls (RDW_ALLCHILDREN is implied); update and region must be
+// null: the whole window.
+BOOL RedrawWindow(HWND window, const RECT* update, HRGN region, UINT flags);
 HDC BeginPaint(HWND window, PAINTSTRUCT* paint);
 BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
@@ -144,6 +159,7 @@ class WindowSink {
   virtual BOOL IsIconic(HWND window) = 0;
   virtual BOOL GetClientRect(HWND window, RECT* rect) = 0;
   virtual BOOL UpdateWindow(HWND window) = 0;
+  virtual BOOL RedrawWindow(HWND window, UINT flags) = 0;
   // The cursor of SetCursor: a system cursor's handle from LoadCursorW.
   virtual HCURSOR SetCursor(HCURSOR cursor) = 0;
   virtual BOOL SetToolTipText(HWND window, std::u16string_view text) = 0;

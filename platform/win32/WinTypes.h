@@ -29,12 +29,14 @@ struct HWND__;
 struct HINSTANCE__;
 struct HICON__;
 struct HDC__;
+struct HRGN__;
 struct HDROP__;
 using HWND = HWND__*;
 using HINSTANCE = HINSTANCE__*;
 using HMODULE = HINSTANCE;
 using HICON = HICON__*;
 using HDC = HDC__*;
+using HRGN = HRGN__*;
 using HDROP = HDROP__*;
 using HANDLE = void*;
 

@@ -42,6 +42,9 @@ constexpr UINT WM_MOUSELAST = 0x020E;
 
 // WM_COMMAND notification from a button.
 constexpr WORD BN_CLICKED = 0;
+// WM_COMMAND notification from an edit field: its text has changed, by the
+// user or by the program.
+constexpr WORD EN_CHANGE = 0x0300;
 
 // WM_SETICON's wParam.
 constexpr WPARAM ICON_SMALL = 0;

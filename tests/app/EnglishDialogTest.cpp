@@ -39,6 +39,22 @@ TEST_F(EnglishDialogTest, ShowsTheEnglishTexts) {
   });
 }
 
+TEST_F(EnglishDialogTest, TellsTheBatchResultInEnglish) {
+  const std::filesystem::path a = Image("a.png", 30, 20);
+  const std::filesystem::path b = Image("b.png", 30, 20);
+  const std::filesystem::path missing = ImagePath("missing.png");
+  RunDialog([&](CQuenbyDlg&, HeadlessDialog& window) {
+    window.DropFiles({Wide(a), Wide(b)});
+    window.Type(IDC_EDIT_TOP, u"1");
+    window.Click(IDC_BUTTON_TRIM);
+    EXPECT_EQ(window.Text(IDC_STATUS_TEXT), u"2 pictures trimmed");
+    window.DropFiles({Wide(a), Wide(missing)});
+    window.Click(IDC_BUTTON_TRIM);
+    EXPECT_EQ(window.Text(IDC_STATUS_TEXT), u"1 pictures trimmed, stopped by an error at: missing.png");
+    window.PressEscape();
+  });
+}
+
 TEST_F(EnglishDialogTest, LabelsGetRoomFromTheirFields) {
   std::vector<std::u16string> labels;
   const auto controls = QuenbyDialogTemplate().controls;

@@ -147,7 +147,7 @@ TEST_F(TrimTest, MarginsThatLeaveNoPixelsAreASystemErrorForThatFile) {
     TypeMargins(window, {u"", u"", u"20", u"20"});
     window.Click(IDC_BUTTON_TRIM);
     EXPECT_TRUE(window.IsEnabled(IDC_BUTTON_TRIM));
-    EXPECT_EQ(window.Text(IDC_STATUS_TEXT), u"已选择3张图片");
+    EXPECT_EQ(window.Text(IDC_STATUS_TEXT), u"已裁剪1张图片，出错停止于：b.png");
     window.PressEscape();
   });
 
@@ -179,7 +179,8 @@ TEST_F(TrimTest, AnErrorOnTheThirdOfFiveFilesStopsTheBatchThere) {
     window.Click(IDC_BUTTON_TRIM);
     EXPECT_EQ(dialog.GetSelection().size(), 5u);
     EXPECT_TRUE(window.IsEnabled(IDC_BUTTON_TRIM));
-    EXPECT_EQ(window.Text(IDC_STATUS_TEXT), u"已选择5张图片");
+    EXPECT_EQ(window.Text(IDC_STATUS_TEXT), u"已裁剪2张图片，出错停止于：3.png");
+    EXPECT_EQ(window.ToolTip(IDC_STATUS_TEXT), Wide(files[2])) << "the tip shows the whole path";
     window.PressEscape();
   });
 
@@ -192,6 +193,36 @@ TEST_F(TrimTest, AnErrorOnTheThirdOfFiveFilesStopsTheBatchThere) {
     EXPECT_EQ(ReadFileBytes(files[i]), untouched[i - 2]) << files[i];
   }
   EXPECT_FALSE(std::filesystem::exists(ErrorLog())) << "a user error is not logged";
+}
+
+// The result stays until it no longer tells what a click would do: new
+// margins or a new selection.
+TEST_F(TrimTest, TheStatusLineTellsTheResultUntilAMarginIsEditedOrTheSelectionChanges) {
+  const std::vector<std::filesystem::path> files = {Image("a.png", 30, 20), Image("b.png", 30, 20)};
+  const auto other = Image("c.png", 30, 20);
+  RunDialog([&](CQuenbyDlg& dialog, HeadlessDialog& window) {
+    window.DropFiles(Wide(files));
+    window.Type(IDC_EDIT_TOP, u"1");
+    window.Click(IDC_BUTTON_TRIM);
+    EXPECT_EQ(window.Text(IDC_STATUS_TEXT), u"已裁剪2张图片");
+    EXPECT_EQ(window.ToolTip(IDC_STATUS_TEXT), u"");
+    EXPECT_EQ(dialog.GetSelection().size(), 2u);
+    window.Type(IDC_EDIT_BOTTOM, u"2");
+    EXPECT_EQ(window.Text(IDC_STATUS_TEXT), u"已选择2张图片");
+
+    window.Click(IDC_BUTTON_TRIM);
+    EXPECT_EQ(window.Text(IDC_STATUS_TEXT), u"已裁剪2张图片") << "the second batch";
+    window.ClearField(IDC_EDIT_TOP);
+    EXPECT_EQ(window.Text(IDC_STATUS_TEXT), u"已选择2张图片");
+
+    window.Click(IDC_BUTTON_TRIM);
+    window.DropFiles({Wide(other)});
+    EXPECT_EQ(window.Text(IDC_STATUS_TEXT), u"已选择图片：c.png");
+    window.PressEscape();
+  });
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(ReadImage(files[0]).height, 20 - 1 - 3 - 2);
+  EXPECT_EQ(ReadImage(other).height, 20);
 }
 
 TEST_F(TrimTest, AFileWhoseNameIsNotUtf8IsTrimmedInPlace) {

@@ -130,7 +130,7 @@ BOOL HeadlessBackend::IsWindowEnabled(HWND window) {
 BOOL HeadlessBackend::SetWindowText(HWND window, std::u16string_view text) {
   const Found found = Find(window);
   if (found.window == nullptr) return FALSE;
-  found.window->text = std::u16string(text);
+  found.dialog->SetFieldText(*found.window, std::u16string(text));
   return TRUE;
 }
 
@@ -167,6 +167,10 @@ BOOL HeadlessBackend::GetClientRect(HWND window, RECT* rect) {
 }
 
 BOOL HeadlessBackend::UpdateWindow(HWND window) { return Find(window).window != nullptr ? TRUE : FALSE; }
+
+BOOL HeadlessBackend::RedrawWindow(HWND window, UINT /*flags*/) {
+  return Find(window).window != nullptr ? TRUE : FALSE;
+}
 
 HCURSOR HeadlessBackend::SetCursor(HCURSOR cursor) { return std::exchange(cursor_, cursor); }
 

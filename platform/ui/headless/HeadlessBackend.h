@@ -7,7 +7,7 @@
 // has no driver) returns -1.
 //
 // Nothing waits in a queue here, so PeekMessageW never finds input, and
-// UpdateWindow has nothing to draw. The controls' tips are kept for tests
+// UpdateWindow and RedrawWindow have nothing to draw. The controls' tips are kept for tests
 // to read.
 //
 // Message boxes are recorded (owner, text, caption, style) and answered
@@ -72,6 +72,7 @@ class HeadlessBackend final : public WindowBackend {
   BOOL IsIconic(HWND window) override;
   BOOL GetClientRect(HWND window, RECT* rect) override;
   BOOL UpdateWindow(HWND window) override;
+  BOOL RedrawWindow(HWND window, UINT flags) override;
   HCURSOR SetCursor(HCURSOR cursor) override;
   BOOL SetToolTipText(HWND window, std::u16string_view text) override;
   HDC BeginPaint(HWND window, PAINTSTRUCT* paint) override;

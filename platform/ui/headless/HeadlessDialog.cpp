@@ -102,6 +102,14 @@ void HeadlessDialog::SendCommand(WORD id, HWND control) {
   backend_.SendMessage(Handle(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(control));
 }
 
+void HeadlessDialog::SetFieldText(Window& window, std::u16string text) {
+  if (window.text == text) return;
+  window.text = std::move(text);
+  if (window.control == nullptr || window.control->controlClass != ControlClass::Edit) return;
+  const auto id = static_cast<WORD>(window.control->id);
+  backend_.SendMessage(Handle(), WM_COMMAND, MAKEWPARAM(id, EN_CHANGE), reinterpret_cast<LPARAM>(HandleOf(window)));
+}
+
 void HeadlessDialog::DropFiles(const std::vector<std::u16string>& paths) {
   if (!Live() || (template_.exStyle & WS_EX_ACCEPTFILES) == 0) return;
   HDROP drop = win32_port::MakeDropHandle(paths);
@@ -131,16 +139,16 @@ void HeadlessDialog::Type(int id, std::u16string_view keys) {
   if (field == nullptr) return;
   const bool digitsOnly = (field->control->style & ES_NUMBER) != 0;
   for (const char16_t key : keys) {
-    if (!digitsOnly || IsDigit(key)) field->text.push_back(key);
+    if (!digitsOnly || IsDigit(key)) SetFieldText(*field, field->text + key);
   }
 }
 
 void HeadlessDialog::Paste(int id, std::u16string_view text) {
-  if (Window* field = EditableField(id)) field->text.append(text);
+  if (Window* field = EditableField(id)) SetFieldText(*field, field->text + std::u16string(text));
 }
 
 void HeadlessDialog::ClearField(int id) {
-  if (Window* field = EditableField(id)) field->text.clear();
+  if (Window* field = EditableField(id)) SetFieldText(*field, std::u16string());
 }
 
 void HeadlessDialog::PressTab() {

@@ -87,6 +87,9 @@ class HeadlessDialog {
   HWND HandleOf(const Window& window) const;
   Window* EditableField(int id);
   void SendCommand(WORD id, HWND control);
+  // Sets a window's text; a field whose text changes tells the dialog
+  // (EN_CHANGE), as the Qt back end's fields do.
+  void SetFieldText(Window& window, std::u16string text);
   bool Live() const;
 
   HeadlessBackend& backend_;

@@ -2,6 +2,8 @@
 
 #include "ui/qt/UriList.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
@@ -48,8 +50,16 @@ std::vector<std::string> DroppedLocalPaths(const QMimeData* data) {
                                std::string_view(hostName.constData(), hostName.size()));
 }
 
+// Screen readers see a dialog window as a dialog, not as a plain window.
+QAccessibleInterface* AccessibleDialog(const QString& /*className*/, QObject* object) {
+  auto* window = qobject_cast<DialogWindow*>(object);
+  return window != nullptr ? new QAccessibleWidget(window, QAccessible::Dialog) : nullptr;
+}
+
 DialogWindow::DialogWindow(DialogInput& input, bool owned, bool acceptsFiles)
     : QWidget(nullptr, DialogWindowFlags(owned)), input_(input) {
+  static const bool accessibleAsDialog = (QAccessible::installFactory(&AccessibleDialog), true);
+  static_cast<void>(accessibleAsDialog);
   setAcceptDrops(acceptsFiles);
 }
 

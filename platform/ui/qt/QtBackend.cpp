@@ -245,6 +245,26 @@ BOOL QtBackend::UpdateWindow(HWND window) {
   return TRUE;
 }
 
+BOOL QtBackend::RedrawWindow(HWND window, UINT flags) {
+  QWidget* widget = WidgetOf(window);
+  if (widget == nullptr) return FALSE;
+  if ((flags & RDW_UPDATENOW) == 0) {
+    if ((flags & RDW_INVALIDATE) != 0) widget->update();
+    return TRUE;
+  }
+  {
+    // What the window system asked to be repainted (another window moved
+    // off this one) is painted as it is taken in; input waits.
+    const QueuedInput repaints(
+        [this](QObject& receiver, const QEvent& event) { return InputAddressee(receiver, event); },
+        QueuedInput::Intake::Repaints);
+  }
+  if (WidgetOf(window) != widget) return FALSE;
+  widget->repaint();
+  GrabRepaintWhileBusy(*widget->window());
+  return TRUE;
+}
+
 HCURSOR QtBackend::SetCursor(HCURSOR cursor) {
   const HCURSOR previous = std::exchange(cursor_, cursor);
   if (cursorOverrides_) QGuiApplication::restoreOverrideCursor();
@@ -259,6 +279,8 @@ BOOL QtBackend::SetToolTipText(HWND window, std::u16string_view text) {
   QWidget* widget = WidgetOf(window);
   if (widget == nullptr) return FALSE;
   widget->setToolTip(PlainToolTip(text));
+  // What a screen reader tells of it: the text, never its markup.
+  widget->setAccessibleDescription(ToQString(text));
   return TRUE;
 }
 

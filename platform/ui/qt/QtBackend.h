@@ -54,6 +54,7 @@ class QtBackend final : public ui_port::WindowBackend {
   BOOL IsIconic(HWND window) override;
   BOOL GetClientRect(HWND window, RECT* rect) override;
   BOOL UpdateWindow(HWND window) override;
+  BOOL RedrawWindow(HWND window, UINT flags) override;
   HCURSOR SetCursor(HCURSOR cursor) override;
   BOOL SetToolTipText(HWND window, std::u16string_view text) override;
   HDC BeginPaint(HWND window, PAINTSTRUCT* paint) override;

@@ -1,6 +1,7 @@
 #include "ui/qt/QtDialog.h"
 
 #include "posix/PathText.h"
+#include "ui/FieldLabels.h"
 #include "ui/qt/DialogFont.h"
 #include "ui/qt/DigitsOnlyLineEdit.h"
 #include "ui/qt/ElidedLabel.h"
@@ -69,11 +70,17 @@ QtDialog::QtDialog(HWND handle, const ui_port::DialogTemplate& dialogTemplate, Q
       templateY_(dialogTemplate.y) {
   const QFont font = Has(dialogTemplate.style, DS_SETFONT) ? DialogFontFor(dialogTemplate.font) : QApplication::font();
   window_->setFont(font);
-  baseUnits_ = BaseUnitsOf(font);
+  baseUnits_ = BaseUnitsOf(font, dialogTemplate);
   window_->setFixedSize(baseUnits_.ToPixelsX(dialogTemplate.cx), baseUnits_.ToPixelsY(dialogTemplate.cy));
   window_->setWindowTitle(ToQString(dialogTemplate.caption));
   // Widgets are created in template order, which makes it the tab order.
   for (const ui_port::ControlTemplate& control : dialogTemplate.controls) CreateControl(control, newHandle());
+  // Each field is named, for screen readers, by the text just before it.
+  for (std::size_t index = 0; index < controls_.size(); ++index) {
+    if (const auto label = ui_port::LabelOfField(dialogTemplate.controls, index)) {
+      static_cast<QLabel*>(controls_[*label].widget)->setBuddy(controls_[index].widget);
+    }
+  }
 }
 
 QtDialog::~QtDialog() = default;
@@ -107,6 +114,13 @@ void QtDialog::CreateControl(const ui_port::ControlTemplate& control, HWND contr
   widget->setEnabled(!Has(control.style, WS_DISABLED));
   controls_.push_back(Control{controlHandle, control.id, control.controlClass, widget, isDefaultButton});
   SetText(controlHandle, control.text);
+  if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+    // From here on, every change of the field's text (typed, pasted or set
+    // by the program) is told to the dialog.
+    QObject::connect(edit, &QLineEdit::textChanged, window_.get(), [this, controlHandle, id = control.id] {
+      Deliver(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), EN_CHANGE), reinterpret_cast<LPARAM>(controlHandle));
+    });
+  }
 }
 
 std::vector<HWND> QtDialog::Handles() const {

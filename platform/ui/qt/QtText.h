@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <QTextDocument>
 
 #include <string>
 #include <string_view>
@@ -15,10 +16,12 @@ inline QString ToQString(std::u16string_view text) {
 }
 
 // A tool tip that Qt shows as the text it is, on one line, never as markup
-// (a file may be named "<b>.png").
+// (a file may be named "<b>.png"): the text itself, unless Qt would take it
+// for markup; then the text escaped in a paragraph that keeps it on one line.
 inline QString PlainToolTip(std::u16string_view text) {
-  if (text.empty()) return QString();
-  return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(ToQString(text).toHtmlEscaped());
+  QString plain = ToQString(text);
+  if (!Qt::mightBeRichText(plain)) return plain;
+  return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(plain.toHtmlEscaped());
 }
 
 inline std::u16string ToU16String(const QString& text) {

@@ -78,9 +78,14 @@ bool InRange(UINT message, UINT first, UINT last) {
 
 }  // namespace
 
-QueuedInput::QueuedInput(const Addressee& addressee) : addressee_(addressee) {
+QueuedInput::QueuedInput(const Addressee& addressee, Intake intake) : addressee_(addressee) {
   QCoreApplication::instance()->installEventFilter(this);
-  QCoreApplication::processEvents(QEventLoop::AllEvents, kTakeInMilliseconds);
+  if (intake == Intake::Everything) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, kTakeInMilliseconds);
+  } else {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers |
+                                    QEventLoop::X11ExcludeTimers);
+  }
   QCoreApplication::instance()->removeEventFilter(this);
 }
 

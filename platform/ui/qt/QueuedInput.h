@@ -2,12 +2,18 @@
 // as the Win32 queue of keyboard and mouse messages that PeekMessageW
 // looks at.
 //
-// Making one lets Qt take in everything that has come from the window
-// system (paint and other events are handled as usual) and holds back, in
-// their order, the keyboard and mouse events for the back end's windows.
-// Drags onto those windows are refused meanwhile: a drop cannot wait.
-// When it goes, whatever was held and not taken is given back to Qt, to be
-// delivered as usual once the event loop runs again.
+// Making one lets Qt take in what has come (paint and other events are
+// handled as usual) and holds back, in their order, the keyboard and mouse
+// events for the back end's windows. Drags onto those windows are refused
+// meanwhile: a drop cannot wait. When it goes, whatever was held and not
+// taken is given back to Qt, to be delivered as usual once the event loop
+// runs again.
+//
+// What is taken in: everything, for a while (Intake::Everything), or one
+// pass over what waits but the user's input, the timers and the sockets
+// (Intake::Repaints): the window system's requests to repaint a window and
+// the repaints that widgets have asked for. Input from the window system
+// then stays in its queue.
 #pragma once
 
 #include "win32/UserWindows.h"
@@ -29,7 +35,9 @@ class QueuedInput final : private QObject {
   // when it is for none of them.
   using Addressee = std::function<HWND(QObject& receiver, const QEvent& event)>;
 
-  explicit QueuedInput(const Addressee& addressee);
+  enum class Intake { Everything, Repaints };
+
+  explicit QueuedInput(const Addressee& addressee, Intake intake = Intake::Everything);
   ~QueuedInput() override;
   QueuedInput(const QueuedInput&) = delete;
   QueuedInput& operator=(const QueuedInput&) = delete;

@@ -6,7 +6,7 @@
 // dropped on the window as a file manager drops them, and the window is
 // grabbed again as vorlane-drop.png. If VORLANE_SCREENSHOT_TRIM is set, the
 // window's first enabled push button is then clicked, and while the click
-// is handled every repaint made at once (UpdateWindow) is grabbed as
+// is handled every repaint made at once (UpdateWindow, RedrawWindow) is grabbed as
 // vorlane-busy.png: the last one stays. Then the dialog is closed as by its
 // close box. Without the variable nothing happens.
 #pragma once

@@ -3,6 +3,7 @@
 // test leaves one running.
 #pragma once
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QTest>
 #include <QTimer>
@@ -16,6 +17,23 @@ namespace ui_qt_test {
 
 // Runs steps as soon as the next event loop (the dialog's) is running.
 inline void WhenRunning(std::function<void()> steps) { QTimer::singleShot(0, std::move(steps)); }
+
+// Runs steps once a modal widget other than below is the active one (a
+// message box that a handler of below opened), from inside that widget's
+// loop. It looks on a timer, which a handler's repaints between files do
+// not run.
+inline void WhenModalOver(QWidget* below, std::function<void(QWidget& modal)> steps) {
+  auto* timer = new QTimer;
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, below, steps = std::move(steps)] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || modal == below) return;
+    timer->stop();
+    timer->deleteLater();
+    steps(*modal);
+  });
+  timer->start();
+}
 
 // Waits until the desktop has made window the active one, so that the
 // keyboard focus is on its controls.

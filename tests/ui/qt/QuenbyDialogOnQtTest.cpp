@@ -19,17 +19,19 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBoundaryFinder>
 #include <QTextDocumentFragment>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
-#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -181,7 +183,9 @@ TEST_F(QtQuenbyDialogTest, AClickOnTheTrimButtonTrimsTheDroppedFileInPlace) {
     QTest::mouseClick(Control<QPushButton>(dialog, IDC_BUTTON_TRIM), Qt::LeftButton);
     EXPECT_EQ(BmpSize(test_support::ReadFileBytes(file)), QSize(3, 5));
     EXPECT_TRUE(Control<QPushButton>(dialog, IDC_BUTTON_TRIM)->isEnabled());
-    EXPECT_EQ(StatusText(dialog), QString::fromUtf8("已选择图片：a.bmp"));
+    EXPECT_EQ(StatusText(dialog), QString::fromUtf8("已裁剪1张图片"));
+    QTest::keyClicks(Control<QLineEdit>(dialog, IDC_EDIT_TOP), "0");
+    EXPECT_EQ(StatusText(dialog), QString::fromUtf8("已选择图片：a.bmp")) << "a margin was edited";
     QTest::keyClick(Window(dialog), Qt::Key_Escape);
   });
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
@@ -192,8 +196,8 @@ TEST_F(QtQuenbyDialogTest, AFailedTrimShowsAModalBoxOwnedByTheDialogThatCanBeClo
   bool boxSeen = false;
   WhenRunning([&] {
     Drop(dialog, {temp / "missing.png"});
-    QTimer::singleShot(0, [&] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ui_qt_test::WhenModalOver(Window(dialog), [&](QWidget& modal) {
+      auto* box = qobject_cast<QMessageBox*>(&modal);
       ASSERT_NE(box, nullptr);
       boxSeen = true;
       EXPECT_TRUE(box->isVisible());
@@ -208,6 +212,7 @@ TEST_F(QtQuenbyDialogTest, AFailedTrimShowsAModalBoxOwnedByTheDialogThatCanBeClo
     QTest::mouseClick(Control<QPushButton>(dialog, IDC_BUTTON_TRIM), Qt::LeftButton);
     EXPECT_EQ(QApplication::activeModalWidget(), Window(dialog)) << "the box is gone";
     EXPECT_TRUE(Control<QPushButton>(dialog, IDC_BUTTON_TRIM)->isEnabled());
+    EXPECT_EQ(StatusText(dialog), QString::fromUtf8("已裁剪0张图片，出错停止于：missing.png"));
     QTest::keyClick(Window(dialog), Qt::Key_Escape);
   });
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
@@ -230,11 +235,13 @@ class PaintRecorder final : public QObject {
     button.installEventFilter(this);
   }
 
-  // What was painted under the wait cursor, in order.
+  // Each status painted under the wait cursor, in order (a status painted
+  // again is one entry).
   std::vector<Painted> WhileWaiting() const {
     std::vector<Painted> waiting;
-    std::copy_if(paints_.begin(), paints_.end(), std::back_inserter(waiting),
-                 [](const Painted& paint) { return paint.waitCursor; });
+    for (const Painted& paint : paints_) {
+      if (paint.waitCursor && (waiting.empty() || waiting.back().status != paint.status)) waiting.push_back(paint);
+    }
     return waiting;
   }
   // Whether the button was painted greyed before the wait began.
@@ -284,8 +291,82 @@ TEST_F(QtQuenbyDialogTest, WhileATrimRunsTheButtonIsGreyedTheCursorWaitsAndTheSt
       EXPECT_FALSE(progress[i].buttonEnabled) << i;
     }
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-    EXPECT_EQ(StatusText(dialog), QString::fromUtf8("已选择3张图片"));
+    EXPECT_EQ(StatusText(dialog), QString::fromUtf8("已裁剪3张图片"));
     EXPECT_TRUE(Control<QPushButton>(dialog, IDC_BUTTON_TRIM)->isEnabled());
+    QTest::keyClick(Window(dialog), Qt::Key_Escape);
+  });
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+}
+
+void PostMouseClick(QObject& receiver, QPointF at, QPointF global) {
+  QCoreApplication::postEvent(
+      &receiver, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+  QCoreApplication::postEvent(
+      &receiver, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+}
+
+void PostKeyPress(QObject& receiver, Qt::Key key, const QString& text) {
+  QCoreApplication::postEvent(&receiver, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+  QCoreApplication::postEvent(&receiver, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+}
+
+// Expose events that reach a window (the window system asking it to
+// repaint a part that was covered), each with what moment told of the
+// moment it came.
+class ExposeRecorder final : public QObject {
+ public:
+  ExposeRecorder(QWindow& window, std::function<QString()> moment) : moment_(std::move(moment)) {
+    window.installEventFilter(this);
+  }
+  const std::vector<QString>& Moments() const { return moments_; }
+
+ protected:
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() == QEvent::Expose) moments_.push_back(moment_());
+    return false;
+  }
+
+ private:
+  std::function<QString()> moment_;
+  std::vector<QString> moments_;
+};
+
+TEST_F(QtQuenbyDialogTest, ARepaintAskedForDuringATrimIsServedBeforeTheNextFileWhileInputWaits) {
+  const std::vector<std::filesystem::path> files = {temp / "a.bmp", temp / "b.bmp"};
+  for (const std::filesystem::path& file : files) test_support::WriteFileBytes(file, GreyBmp(10, 8));
+  CQuenbyDlg dialog;
+  WhenRunning([&] {
+    ui_qt_test::WaitUntilActive(Window(dialog));
+    Drop(dialog, files);
+    QLineEdit* top = Control<QLineEdit>(dialog, IDC_EDIT_TOP);
+    auto* button = Control<QPushButton>(dialog, IDC_BUTTON_TRIM);
+    auto* status = Control<QLabel>(dialog, IDC_STATUS_TEXT);
+    QTest::keyClicks(top, "1");
+    const ExposeRecorder exposes(*Window(dialog)->windowHandle(), [&] {
+      const bool secondTrimmed = BmpSize(test_support::ReadFileBytes(files[1])) != QSize(10, 8);
+      return status->text() + (secondTrimmed ? " after b.bmp" : " before b.bmp");
+    });
+    bool asked = false;
+    const PaintRecorder recorder(*status, *button, [&](const Painted& paint) {
+      if (asked || paint.status != QString::fromUtf8("正在裁剪 1/2：a.bmp")) return;
+      asked = true;
+      // While the first file is trimmed: another window leaves the dialog,
+      // and the user clicks and types.
+      QCoreApplication::postEvent(Window(dialog)->windowHandle(), new QExposeEvent(QRegion(Window(dialog)->rect())));
+      const QPointF centre = QRectF(button->rect()).center();
+      PostMouseClick(*button, centre, button->mapToGlobal(centre));
+      PostKeyPress(*top, Qt::Key_5, "5");
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(asked);
+
+    ASSERT_FALSE(exposes.Moments().empty());
+    EXPECT_EQ(exposes.Moments().front().toStdString(), "正在裁剪 2/2：b.bmp before b.bmp") << "between the files";
+    QCoreApplication::processEvents();
+    for (const std::filesystem::path& file : files) {
+      EXPECT_EQ(BmpSize(test_support::ReadFileBytes(file)), QSize(10, 7)) << file << " trimmed once";
+    }
+    EXPECT_EQ(top->text(), "1") << "the key was dropped";
     QTest::keyClick(Window(dialog), Qt::Key_Escape);
   });
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
@@ -299,18 +380,6 @@ struct WaitingInputCase {
 };
 
 void PrintTo(const WaitingInputCase& input, std::ostream* out) { *out << input.name; }
-
-void PostMouseClick(QObject& receiver, QPointF at, QPointF global) {
-  QCoreApplication::postEvent(
-      &receiver, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
-  QCoreApplication::postEvent(
-      &receiver, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
-}
-
-void PostKeyPress(QObject& receiver, Qt::Key key, const QString& text) {
-  QCoreApplication::postEvent(&receiver, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
-  QCoreApplication::postEvent(&receiver, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
-}
 
 class QtQuenbyDialogBusyTest : public QtQuenbyDialogTest, public testing::WithParamInterface<WaitingInputCase> {};
 
@@ -418,6 +487,70 @@ TEST_F(QtQuenbyDialogTest, AShortNameIsShownWhole) {
     const auto* status = qobject_cast<ui_qt::ElidedLabel*>(Control<QLabel>(dialog, IDC_STATUS_TEXT));
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(status->ShownText(), QString::fromUtf8("已选择图片：a.png"));
+    QTest::keyClick(Window(dialog), Qt::Key_Escape);
+  });
+  dialog.DoModal();
+}
+
+// The rows of an image within area that hold ink: pixels well darker
+// than the background.
+struct InkRows {
+  int top = -1;
+  int bottom = -1;
+  int Height() const { return top < 0 ? 0 : bottom - top + 1; }
+};
+
+InkRows InkRowsOf(const QImage& image, const QRect& area, const QColor& background) {
+  InkRows rows;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+      if (background.lightness() - image.pixelColor(x, y).lightness() > 96) {
+        if (rows.top < 0) rows.top = y;
+        rows.bottom = y;
+        break;
+      }
+    }
+  }
+  return rows;
+}
+
+// Descenders and underscores of a name in Latin letters after the Chinese
+// text: the line is as tall as the Chinese font's, and the label holds it
+// whole. CTest runs this at device scales 1, 1.5 and 2.
+TEST_F(QtQuenbyDialogTest, TheStatusLineShowsItsGlyphsWhole) {
+  CQuenbyDlg dialog;
+  WhenRunning([&] {
+    Drop(dialog, {temp / "gjpqy_.png"});
+    auto* status = qobject_cast<ui_qt::ElidedLabel*>(Control<QLabel>(dialog, IDC_STATUS_TEXT));
+    ASSERT_NE(status, nullptr);
+    ASSERT_EQ(status->ShownText(), QString::fromUtf8("已选择图片：gjpqy_.png"));
+    const QImage shot = status->grab().toImage();
+    const qreal ratio = shot.devicePixelRatio();
+    const QRect inside = status->contentsRect();
+    const QRect insidePixels(
+        QPoint(static_cast<int>(std::ceil(inside.left() * ratio)), static_cast<int>(std::ceil(inside.top() * ratio))),
+        QPoint(static_cast<int>(std::floor((inside.right() + 1) * ratio)) - 1,
+               static_cast<int>(std::floor((inside.bottom() + 1) * ratio)) - 1));
+    const QColor background = status->palette().window().color();
+    const InkRows shown = InkRowsOf(shot, insidePixels, background);
+
+    // The same text drawn with room to spare above and below.
+    QImage whole(QSize(inside.width(), inside.height() * 3) * ratio, QImage::Format_ARGB32);
+    whole.setDevicePixelRatio(ratio);
+    whole.fill(background);
+    {
+      QPainter painter(&whole);
+      painter.setFont(status->font());
+      painter.setPen(status->palette().windowText().color());
+      painter.drawText(QRect(0, inside.height(), inside.width(), inside.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                       status->ShownText());
+    }
+    const InkRows unclipped = InkRowsOf(whole, whole.rect(), background);
+
+    ASSERT_GT(shown.Height(), 0);
+    EXPECT_GT(shown.top, insidePixels.top()) << "room above the glyphs";
+    EXPECT_LT(shown.bottom, insidePixels.bottom()) << "room below the glyphs' bottom rows";
+    EXPECT_GE(shown.Height(), unclipped.Height() - 1) << "no row of the glyphs is cut";
     QTest::keyClick(Window(dialog), Qt::Key_Escape);
   });
   dialog.DoModal();
