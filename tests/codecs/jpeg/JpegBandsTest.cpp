@@ -37,7 +37,7 @@ struct BandCase {
   int v;
   JDIMENSION width;
   JDIMENSION height;
-  unsigned interval;  // coding units per restart interval; 0: one row of them
+  int interval;  // coding units per restart interval; 0: one row of them; -1: no restart markers
 };
 
 void PrintTo(const BandCase& c, std::ostream* out) { *out << c.name; }
@@ -80,8 +80,8 @@ Bytes Code(const BandCase& c) {
   }
   if (c.interval == 0) {
     cinfo.restart_in_rows = 1;
-  } else {
-    cinfo.restart_interval = c.interval;
+  } else if (c.interval > 0) {
+    cinfo.restart_interval = static_cast<unsigned>(c.interval);
   }
   jpeg_start_compress(&cinfo, TRUE);
   const Bytes samples = Samples(c.width, c.height, components);
@@ -199,7 +199,14 @@ INSTANTIATE_TEST_SUITE_P(Samplings, JpegBands,
                                          BandCase{"gray_interval1", Space::Gray, 1, 1, 333, 251, 1},
                                          BandCase{"gray_interval5", Space::Gray, 1, 1, 333, 251, 5},
                                          BandCase{"cmyk_rows", Space::Cmyk, 1, 1, 333, 251, 0},
-                                         BandCase{"cmyk_420_rows", Space::Cmyk, 2, 2, 290, 301, 0}),
+                                         BandCase{"cmyk_420_rows", Space::Cmyk, 2, 2, 290, 301, 0},
+                                         BandCase{"s444_none", Space::Colour, 1, 1, 333, 251, -1},
+                                         BandCase{"s422_none", Space::Colour, 2, 1, 301, 267, -1},
+                                         BandCase{"s420_none", Space::Colour, 2, 2, 333, 251, -1},
+                                         BandCase{"s420_none_even", Space::Colour, 2, 2, 320, 256, -1},
+                                         BandCase{"s440_none", Space::Colour, 1, 2, 257, 333, -1},
+                                         BandCase{"gray_none", Space::Gray, 1, 1, 333, 251, -1},
+                                         BandCase{"cmyk_none", Space::Cmyk, 2, 2, 290, 301, -1}),
                          [](const testing::TestParamInfo<BandCase>& info) { return std::string(info.param.name); });
 
 // Offsets of the restart markers in a file.
@@ -213,8 +220,17 @@ std::vector<std::size_t> Restarts(const Bytes& file) {
 
 struct Damage {
   const char* name;
+  int interval;  // of the damaged file, as in BandCase
   void (*apply)(Bytes& file);
 };
+
+// Where the coded data begins: after the scan header.
+std::size_t ScanData(const Bytes& file) {
+  for (std::size_t i = 0; i + 3 < file.size(); ++i) {
+    if (file[i] == 0xFF && file[i + 1] == 0xDA) return i + 2 + (std::size_t{file[i + 2]} << 8 | file[i + 3]);
+  }
+  return file.size();
+}
 
 void PrintTo(const Damage& d, std::ostream* out) { *out << d.name; }
 
@@ -223,7 +239,7 @@ class JpegBandsDamage : public testing::TestWithParam<Damage> {};
 // Each damage is tried on the one-thread decode first; the bands must
 // give its outcome: the same refusal, or the same pixels.
 TEST_P(JpegBandsDamage, GivesTheOneThreadOutcome) {
-  Bytes file = Code({"s420", Space::Colour, 2, 2, 333, 251, 0});
+  Bytes file = Code({"s420", Space::Colour, 2, 2, 333, 251, GetParam().interval});
   GetParam().apply(file);
   std::unique_ptr<GpBitmap> one;
   const codecs::Refusal refusal = [&] {
@@ -241,22 +257,43 @@ TEST_P(JpegBandsDamage, GivesTheOneThreadOutcome) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, JpegBandsDamage,
-    testing::Values(Damage{"restart_out_of_order", [](Bytes& f) { f[Restarts(f)[5] + 1] ^= 1; }},
-                    Damage{"restart_missing",
+    testing::Values(Damage{"restart_out_of_order", 0, [](Bytes& f) { f[Restarts(f)[5] + 1] ^= 1; }},
+                    Damage{"restart_missing", 0,
                            [](Bytes& f) {
                              const std::size_t at = Restarts(f)[3];
                              f.erase(f.begin() + static_cast<std::ptrdiff_t>(at),
                                      f.begin() + static_cast<std::ptrdiff_t>(at) + 2);
                            }},
-                    Damage{"garbage_in_an_interval",
+                    Damage{"garbage_in_an_interval", 0,
                            [](Bytes& f) {
                              const std::size_t at = Restarts(f)[7] + 40;
                              for (std::size_t i = 0; i < 16; ++i) f[at + i] = static_cast<unsigned char>(0x5A + 13 * i);
                            }},
-                    Damage{"marker_in_an_interval",
+                    Damage{"marker_in_an_interval", 0,
                            [](Bytes& f) { f[Restarts(f)[6] - 9] = 0xFF, f[Restarts(f)[6] - 8] = 0xC4; }},
-                    Damage{"cut_in_the_last_band", [](Bytes& f) { f.resize(Restarts(f).back() - 20); }},
-                    Damage{"no_end_of_image", [](Bytes& f) { f.resize(f.size() - 2); }}),
+                    Damage{"cut_in_the_last_band", 0, [](Bytes& f) { f.resize(Restarts(f).back() - 20); }},
+                    Damage{"no_end_of_image", 0, [](Bytes& f) { f.resize(f.size() - 2); }},
+                    Damage{"unmarked_garbage", -1,
+                           [](Bytes& f) {
+                             const std::size_t at = (ScanData(f) + f.size()) / 2;
+                             for (std::size_t i = 0; i < 16; ++i) f[at + i] = static_cast<unsigned char>(0x5A + 13 * i);
+                           }},
+                    Damage{"unmarked_code_of_ones", -1,
+                           [](Bytes& f) {
+                             const std::size_t at = (ScanData(f) + f.size()) / 3;
+                             f[at] = 0xFF, f[at + 1] = 0x00, f[at + 2] = 0xFF, f[at + 3] = 0x00;
+                           }},
+                    Damage{"unmarked_restart_marker", -1,
+                           [](Bytes& f) {
+                             const std::size_t at = (ScanData(f) + f.size()) / 2;
+                             f[at] = 0xFF, f[at + 1] = 0xD0;
+                           }},
+                    Damage{"unmarked_cut", -1, [](Bytes& f) { f.resize(f.size() - 300); }},
+                    Damage{"unmarked_cut_before_the_end", -1,
+                           [](Bytes& f) {
+                             f.resize(f.size() - 40);
+                             f.push_back(0xFF), f.push_back(0xD9);
+                           }}),
     [](const testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -2,9 +2,12 @@
 
 #include "gdiplus/codecs/common/ParallelTasks.h"
 #include "gdiplus/codecs/jpeg/JpegErrors.h"
+#include "gdiplus/codecs/jpeg/JpegScanRows.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <numeric>
 #include <optional>
@@ -122,25 +125,33 @@ bool IsSubsampled(const jpeg_decompress_struct& header) {
   return false;
 }
 
-std::optional<BandGrid> PlanGrid(const jpeg_decompress_struct& header, unsigned threads) {
-  if (threads < 2 || header.progressive_mode || header.arith_code || header.restart_interval == 0) return std::nullopt;
+// The checks both kinds of band share, and the height of a row of coding
+// units; nullopt for a file the bands do not decode.
+std::optional<JDIMENSION> UnitHeight(const jpeg_decompress_struct& header, unsigned threads) {
+  if (threads < 2 || header.progressive_mode || header.arith_code) return std::nullopt;
   if (header.comps_in_scan != header.num_components || header.buffered_image ||
       header.scale_num != header.scale_denom) {
     return std::nullopt;
   }
   if (std::int64_t{header.output_width} * header.output_height < kLeastPixels) return std::nullopt;
-  BandGrid grid;
+  if (header.MCUs_per_row == 0 || header.MCU_rows_in_scan == 0) return std::nullopt;
   if (header.comps_in_scan == 1) {
     // One component's scan codes its blocks one by one.
     if (header.max_h_samp_factor != 1 || header.max_v_samp_factor != 1) return std::nullopt;
-    grid.unitHeight = DCTSIZE;
-  } else {
-    grid.unitHeight = static_cast<JDIMENSION>(header.max_v_samp_factor) * DCTSIZE;
+    return JDIMENSION{DCTSIZE};
   }
+  return static_cast<JDIMENSION>(header.max_v_samp_factor) * DCTSIZE;
+}
+
+// Bands of restart intervals.
+std::optional<BandGrid> PlanRestartGrid(const jpeg_decompress_struct& header, unsigned threads) {
+  const std::optional<JDIMENSION> unitHeight = UnitHeight(header, threads);
+  if (!unitHeight || header.restart_interval == 0) return std::nullopt;
+  BandGrid grid;
+  grid.unitHeight = *unitHeight;
   const std::size_t unitsPerRow = header.MCUs_per_row;
   grid.unitRows = header.MCU_rows_in_scan;
   const std::size_t interval = header.restart_interval;
-  if (unitsPerRow == 0 || grid.unitRows == 0) return std::nullopt;
   const std::size_t common = std::gcd(interval, unitsPerRow);
   grid.periodRows = static_cast<JDIMENSION>(interval / common);
   grid.periodIntervals = unitsPerRow / common;
@@ -148,6 +159,22 @@ std::optional<BandGrid> PlanGrid(const jpeg_decompress_struct& header, unsigned 
   grid.periods = (grid.unitRows + grid.periodRows - 1) / grid.periodRows;
   grid.overlap = IsSubsampled(header);
   grid.bands = std::min<std::size_t>(threads, grid.periods / (grid.overlap ? 2 : 1));
+  if (grid.bands < 2) return std::nullopt;
+  return grid;
+}
+
+// Bands of rows of coding units, found by a pass over the codes. There are
+// more bands than threads: the first ones decode while the pass goes on.
+std::optional<BandGrid> PlanWalkedGrid(const jpeg_decompress_struct& header, unsigned threads) {
+  const std::optional<JDIMENSION> unitHeight = UnitHeight(header, threads);
+  if (!unitHeight || header.restart_interval != 0) return std::nullopt;
+  BandGrid grid;
+  grid.unitHeight = *unitHeight;
+  grid.unitRows = header.MCU_rows_in_scan;
+  grid.periodRows = 1;
+  grid.periods = grid.unitRows;
+  grid.overlap = IsSubsampled(header);
+  grid.bands = std::min<std::size_t>(std::size_t{4} * threads, grid.periods / (grid.overlap ? 2 : 1));
   if (grid.bands < 2) return std::nullopt;
   return grid;
 }
@@ -180,6 +207,15 @@ Band BandAt(const BandGrid& grid, std::size_t index, JDIMENSION height) {
   return band;
 }
 
+// The segments up to the coded data, with the band's height.
+void AppendBandHeader(FileBytes file, const Segments& segments, const Band& band, std::vector<BYTE>& out) {
+  const std::size_t at = out.size();
+  out.insert(out.end(), file.begin(), file.begin() + static_cast<std::ptrdiff_t>(segments.data));
+  // Frame header: marker, length, precision, then the height.
+  out[at + segments.frame + 5] = static_cast<BYTE>(band.rows >> 8);
+  out[at + segments.frame + 6] = static_cast<BYTE>(band.rows);
+}
+
 // The band's own file: the segments up to the coded data with the band's
 // height, its intervals with restart markers renumbered from zero, and
 // the end of the image.
@@ -191,10 +227,7 @@ std::vector<BYTE> BandFile(FileBytes file, const Segments& segments, const ScanI
   const std::size_t to = end == grid.intervals ? index.end : index.restarts[end - 1];
   std::vector<BYTE> out;
   out.reserve(segments.data + (to - from) + 2);
-  out.insert(out.end(), file.begin(), file.begin() + static_cast<std::ptrdiff_t>(segments.data));
-  // Frame header: marker, length, precision, then the height.
-  out[segments.frame + 5] = static_cast<BYTE>(band.rows >> 8);
-  out[segments.frame + 6] = static_cast<BYTE>(band.rows);
+  AppendBandHeader(file, segments, band, out);
   out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(from),
              file.begin() + static_cast<std::ptrdiff_t>(to));
   for (std::size_t i = first; i + 1 < end; ++i) {
@@ -269,37 +302,101 @@ bool RunBand(BandDecoder& decoder, const std::vector<BYTE>& bytes, const Band& b
   return true;
 }
 
-bool DecodeBand(FileBytes file, const Segments& segments, const ScanIndex& index, const BandGrid& grid,
-                const Band& band, const BandJob& job) {
-  try {
-    const std::vector<BYTE> bytes = BandFile(file, segments, index, grid, band);
-    BandDecoder decoder;
-    return RunBand(decoder, bytes, band, job);
-  } catch (const std::bad_alloc&) {
-    return false;
+bool DecodeBand(const std::vector<BYTE>& bytes, const Band& band, const BandJob& job) {
+  BandDecoder decoder;
+  return RunBand(decoder, bytes, band, job);
+}
+
+// How far the pass over the codes has come, for the bands that wait on it.
+class WalkProgress {
+ public:
+  void Tell(std::size_t rows) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    rows_ = rows;
+    changed_.notify_all();
   }
+  void Fail() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    failed_ = true;
+    changed_.notify_all();
+  }
+  // False when the pass failed.
+  bool WaitFor(std::size_t rows) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return failed_ || rows_ >= rows; });
+    return !failed_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t rows_ = 0;
+  bool failed_ = false;
+};
+
+bool DecodeRestartBands(FileBytes file, const Segments& segments, const jpeg_decompress_struct& header,
+                        const BandGrid& grid, const BandJob& job) {
+  const std::optional<ScanIndex> index = IndexScan(file, segments.data, grid.intervals);
+  if (!index) return false;
+  std::vector<char> decoded(grid.bands, 0);
+  RunTasks(grid.bands, [&](std::size_t i, std::size_t) {
+    try {
+      const Band band = BandAt(grid, i, header.output_height);
+      decoded[i] = DecodeBand(BandFile(file, segments, *index, grid, band), band, job) ? 1 : 0;
+    } catch (const std::bad_alloc&) {
+      decoded[i] = 0;
+    }
+  });
+  return std::all_of(decoded.begin(), decoded.end(), [](char ok) { return ok != 0; });
+}
+
+// Task 0 walks the codes; task i decodes band i - 1 once the walk has
+// passed its rows.
+bool DecodeWalkedBands(FileBytes file, const Segments& segments, const jpeg_decompress_struct& header,
+                       const BandGrid& grid, const BandJob& job) {
+  std::optional<ScanRows> rows = ScanRows::Prepare(file, segments.data, header);
+  if (!rows) return false;
+  WalkProgress progress;
+  std::vector<char> decoded(grid.bands, 0);
+  RunTasks(grid.bands + 1, [&](std::size_t task, std::size_t) {
+    if (task == 0) {
+      if (!rows->Walk([&](std::size_t done) { progress.Tell(done); })) progress.Fail();
+      return;
+    }
+    const std::size_t i = task - 1;
+    try {
+      const Band band = BandAt(grid, i, header.output_height);
+      if (!progress.WaitFor(band.endPeriod)) return;
+      std::vector<BYTE> bytes;
+      AppendBandHeader(file, segments, band, bytes);
+      if (!rows->AppendRows(band.firstPeriod, band.endPeriod, bytes)) return;
+      bytes.push_back(kMarker);
+      bytes.push_back(kEndOfImage);
+      decoded[i] = DecodeBand(bytes, band, job) ? 1 : 0;
+    } catch (const std::bad_alloc&) {
+      decoded[i] = 0;
+    }
+  });
+  return std::all_of(decoded.begin(), decoded.end(), [](char ok) { return ok != 0; });
 }
 
 }  // namespace
 
 bool DecodeJpegInBands(FileBytes file, const jpeg_decompress_struct& header, const EngineLimits& limits,
                        JpegRowConversion convert, GpBitmap& bitmap) {
-  const std::optional<BandGrid> grid = PlanGrid(header, CodecThreads());
-  if (!grid) return false;
+  const unsigned threads = CodecThreads();
+  const std::optional<BandGrid> restartGrid = PlanRestartGrid(header, threads);
+  const std::optional<BandGrid> walkedGrid = restartGrid ? std::nullopt : PlanWalkedGrid(header, threads);
+  if (!restartGrid && !walkedGrid) return false;
   const std::optional<Segments> segments = FindSegments(file);
   if (!segments || header.src == nullptr ||
       header.src->next_input_byte != file.data() + static_cast<std::ptrdiff_t>(segments->data)) {
     return false;
   }
+  const BandJob job{&header, &limits, convert, &bitmap};
   try {
-    const std::optional<ScanIndex> index = IndexScan(file, segments->data, grid->intervals);
-    if (!index) return false;
-    const BandJob job{&header, &limits, convert, &bitmap};
-    std::vector<char> decoded(grid->bands, 0);
-    RunTasks(grid->bands, [&](std::size_t i, std::size_t) {
-      decoded[i] = DecodeBand(file, *segments, *index, *grid, BandAt(*grid, i, header.output_height), job) ? 1 : 0;
-    });
-    return std::all_of(decoded.begin(), decoded.end(), [](char ok) { return ok != 0; });
+    if (restartGrid) return DecodeRestartBands(file, *segments, header, *restartGrid, job);
+    return DecodeWalkedBands(file, *segments, header, *walkedGrid, job);
   } catch (const std::bad_alloc&) {
     return false;
   }
