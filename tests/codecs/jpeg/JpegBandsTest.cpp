@@ -171,15 +171,15 @@ TEST_P(JpegBands, GiveLibjpegsPixelsForAnyThreads) {
   const BandCase& c = GetParam();
   const Bytes file = Code(c);
   const unsigned allCores = codecs::CodecThreads();
-  ASSERT_TRUE(DecodesInBands(file, 2));
+  ASSERT_TRUE(DecodesInBands(file, 4));
   if (c.space == Space::Cmyk) {
     // CMYK is converted by the codec: the one-thread decode is the reference.
     const Bytes reference = PixelsOf(*Decode(file, 1));
-    for (const unsigned threads : {2u, 3u, 16u}) EXPECT_EQ(PixelsOf(*Decode(file, threads)), reference) << threads;
+    for (const unsigned threads : {2u, 3u, 4u, 16u}) EXPECT_EQ(PixelsOf(*Decode(file, threads)), reference) << threads;
     return;
   }
   const Bytes reference = LibjpegPixels(file);
-  for (const unsigned threads : {1u, 2u, 3u, allCores, 16u}) {
+  for (const unsigned threads : {1u, 2u, 3u, 4u, allCores, 16u}) {
     const auto bitmap = Decode(file, threads);
     ASSERT_NE(bitmap, nullptr);
     EXPECT_EQ(PixelsOf(*bitmap), reference) << threads << " threads";
@@ -246,7 +246,7 @@ TEST_P(JpegBandsDamage, GivesTheOneThreadOutcome) {
     const test_support::ScopedCodecThreads fixed(1);
     return codecs::DecodeJpeg(file, EngineLimits{}, one);
   }();
-  for (const unsigned threads : {2u, 16u}) {
+  for (const unsigned threads : {2u, 4u, 16u}) {
     const auto bitmap = Decode(file, threads, refusal);
     ASSERT_EQ(bitmap == nullptr, one == nullptr);
     if (one != nullptr) {

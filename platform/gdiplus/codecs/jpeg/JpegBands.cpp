@@ -16,6 +16,14 @@
 namespace Gdiplus::codecs {
 namespace {
 
+// The walk over the codes takes about half the time of a one-thread
+// decode, so it keeps about two band decoders busy: more threads would
+// only wait for it, or take its processor.
+constexpr unsigned kWalkWorkers = 4;
+// With fewer, the walk and one decoder take about as long as the
+// one-thread decode.
+constexpr unsigned kLeastWalkThreads = 3;
+
 // Below this many pixels a decode is too short for threads to pay.
 constexpr std::int64_t kLeastPixels = std::int64_t{1} << 16;
 
@@ -167,14 +175,15 @@ std::optional<BandGrid> PlanRestartGrid(const jpeg_decompress_struct& header, un
 // more bands than threads: the first ones decode while the pass goes on.
 std::optional<BandGrid> PlanWalkedGrid(const jpeg_decompress_struct& header, unsigned threads) {
   const std::optional<JDIMENSION> unitHeight = UnitHeight(header, threads);
-  if (!unitHeight || header.restart_interval != 0) return std::nullopt;
+  if (!unitHeight || header.restart_interval != 0 || threads < kLeastWalkThreads) return std::nullopt;
   BandGrid grid;
   grid.unitHeight = *unitHeight;
   grid.unitRows = header.MCU_rows_in_scan;
   grid.periodRows = 1;
   grid.periods = grid.unitRows;
   grid.overlap = IsSubsampled(header);
-  grid.bands = std::min<std::size_t>(std::size_t{4} * threads, grid.periods / (grid.overlap ? 2 : 1));
+  grid.bands =
+      std::min<std::size_t>(std::size_t{4} * std::min(threads, kWalkWorkers), grid.periods / (grid.overlap ? 2 : 1));
   if (grid.bands < 2) return std::nullopt;
   return grid;
 }
@@ -357,26 +366,35 @@ bool DecodeWalkedBands(FileBytes file, const Segments& segments, const jpeg_deco
   std::optional<ScanRows> rows = ScanRows::Prepare(file, segments.data, header);
   if (!rows) return false;
   WalkProgress progress;
+  // The bands are told when the walk has passed the last row one of them needs.
+  std::vector<char> awaited(rows->Rows() + 1, 0);
+  for (std::size_t i = 0; i < grid.bands; ++i) awaited[BandAt(grid, i, header.output_height).endPeriod] = 1;
   std::vector<char> decoded(grid.bands, 0);
-  RunTasks(grid.bands + 1, [&](std::size_t task, std::size_t) {
-    if (task == 0) {
-      if (!rows->Walk([&](std::size_t done) { progress.Tell(done); })) progress.Fail();
-      return;
-    }
-    const std::size_t i = task - 1;
-    try {
-      const Band band = BandAt(grid, i, header.output_height);
-      if (!progress.WaitFor(band.endPeriod)) return;
-      std::vector<BYTE> bytes;
-      AppendBandHeader(file, segments, band, bytes);
-      if (!rows->AppendRows(band.firstPeriod, band.endPeriod, bytes)) return;
-      bytes.push_back(kMarker);
-      bytes.push_back(kEndOfImage);
-      decoded[i] = DecodeBand(bytes, band, job) ? 1 : 0;
-    } catch (const std::bad_alloc&) {
-      decoded[i] = 0;
-    }
-  });
+  RunTasks(
+      grid.bands + 1,
+      [&](std::size_t task, std::size_t) {
+        if (task == 0) {
+          const auto tell = [&](std::size_t done) {
+            if (awaited[done] != 0) progress.Tell(done);
+          };
+          if (!rows->Walk(tell)) progress.Fail();
+          return;
+        }
+        const std::size_t i = task - 1;
+        try {
+          const Band band = BandAt(grid, i, header.output_height);
+          if (!progress.WaitFor(band.endPeriod)) return;
+          std::vector<BYTE> bytes;
+          AppendBandHeader(file, segments, band, bytes);
+          if (!rows->AppendRows(band.firstPeriod, band.endPeriod, bytes)) return;
+          bytes.push_back(kMarker);
+          bytes.push_back(kEndOfImage);
+          decoded[i] = DecodeBand(bytes, band, job) ? 1 : 0;
+        } catch (const std::bad_alloc&) {
+          decoded[i] = 0;
+        }
+      },
+      kWalkWorkers);
   return std::all_of(decoded.begin(), decoded.end(), [](char ok) { return ok != 0; });
 }
 

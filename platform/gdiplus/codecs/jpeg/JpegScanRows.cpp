@@ -13,7 +13,7 @@ constexpr BYTE kStuffed = 0x00;
 constexpr BYTE kEndOfImage = 0xD9;
 
 // Codes this long or shorter are found with one look-up.
-constexpr int kLookBits = 9;
+constexpr int kLookBits = 12;
 constexpr int kLongestCode = 16;
 
 // Zero bytes after the data: enough that decoding one coding unit past
@@ -22,11 +22,47 @@ constexpr int kLongestCode = 16;
 constexpr std::size_t kPadding = 4096;
 
 constexpr int kCoefficients = 64;
+constexpr int kEndsBlock = 1 << 11;
+
+// The coded bits, read from the top of a 64-bit window that holds at
+// least 32 of them after Fill.
+class BitBuffer {
+ public:
+  explicit BitBuffer(const BYTE* bytes) : start_(bytes), next_(bytes) {}
+
+  void Fill() {
+    if (held_ >= 32) return;
+    std::uint32_t word = 0;
+    std::memcpy(&word, next_, sizeof word);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap32(word);
+    window_ |= std::uint64_t{word} << (32 - held_);
+    held_ += 32;
+    next_ += sizeof word;
+  }
+  std::uint64_t Window() const { return window_; }
+  void Skip(int bits) {
+    window_ <<= bits;
+    held_ -= bits;
+  }
+  std::uint64_t Position() const {
+    return static_cast<std::uint64_t>(next_ - start_) * 8 - static_cast<unsigned>(held_);
+  }
+
+ private:
+  const BYTE* start_;
+  const BYTE* next_;
+  std::uint64_t window_ = 0;
+  int held_ = 0;
+};
 
 }  // namespace
 
 struct ScanRows::Table {
-  std::array<std::uint16_t, 1 << kLookBits> fast{};      // code length << 8 | symbol; 0 for a longer code
+  std::array<std::uint16_t, 1 << kLookBits> fast{};  // code length << 8 | symbol; 0 for a longer code
+  // For AC codes: the bits of code and value, then how far it moves along
+  // the block (6 bits on) and whether it ends the block (bit 11); 0 for a
+  // longer code.
+  std::array<std::uint16_t, 1 << kLookBits> skip{};
   std::array<std::int32_t, kLongestCode + 2> maxCode{};  // the largest code of each length, -1 for none
   std::array<std::int32_t, kLongestCode + 1> offset{};   // added to a code of a length to index symbols
   std::array<BYTE, 256> symbols{};
@@ -59,6 +95,7 @@ struct ScanRows::Table {
           const std::uint32_t first = next << (kLookBits - bits);
           for (std::uint32_t i = 0; i < (1u << (kLookBits - bits)); ++i) {
             fast[first + i] = static_cast<std::uint16_t>(bits << 8 | symbol);
+            skip[first + i] = SkipOf(bits, symbol);
           }
         }
       }
@@ -67,6 +104,13 @@ struct ScanRows::Table {
     }
     maxCode[kLongestCode + 1] = 0x7FFFFFFF;
     return true;
+  }
+
+  static std::uint16_t SkipOf(int length, int symbol) {
+    const int run = symbol >> 4;
+    const int size = symbol & 15;
+    if (size == 0 && run != 15) return static_cast<std::uint16_t>(length | kEndsBlock);
+    return static_cast<std::uint16_t>((length + size) | (run + 1) << 6);
   }
 
   // The code at the top of window (at least 16 valid bits): its length
@@ -207,43 +251,45 @@ std::optional<ScanRows> ScanRows::Prepare(FileBytes file, std::size_t data, cons
 }
 
 bool ScanRows::Walk(const std::function<void(std::size_t rowsDone)>& rowsDone) {
-  const BYTE* const bytes = bits_.data();
-  std::uint64_t at = 0;
+  BitBuffer bits(bits_.data());
   std::array<int, MAX_COMPS_IN_SCAN> dc{};
   const std::size_t blocks = blockComponent_.size();
+  std::array<const Table*, D_MAX_BLOCKS_IN_MCU> dcOf{};
+  std::array<const Table*, D_MAX_BLOCKS_IN_MCU> acOf{};
+  for (std::size_t block = 0; block < blocks; ++block) {
+    dcOf[block] = dcTables_[static_cast<std::size_t>(blockComponent_[block])].get();
+    acOf[block] = acTables_[static_cast<std::size_t>(blockComponent_[block])].get();
+  }
   starts_.front() = ScanRowStart{};
   for (std::size_t row = 0; row + 1 < starts_.size(); ++row) {
     for (std::size_t unit = 0; unit < unitsPerRow_; ++unit) {
       for (std::size_t block = 0; block < blocks; ++block) {
-        const auto component = static_cast<std::size_t>(blockComponent_[block]);
-        std::uint64_t window = Window(bytes, at);
-        const auto [dcLength, size] = dcTables_[component]->Decode(window);
+        bits.Fill();
+        const auto [dcLength, size] = dcOf[block]->Decode(bits.Window());
         if (dcLength == 0 || size > 15) return false;
+        int& prediction = dc[static_cast<std::size_t>(blockComponent_[block])];
         if (size != 0 &&
-            __builtin_add_overflow(dc[component], Extend(TopBits(window, dcLength, size), size), &dc[component])) {
+            __builtin_add_overflow(prediction, Extend(TopBits(bits.Window(), dcLength, size), size), &prediction)) {
           return false;  // libjpeg refuses such a DC value
         }
-        at += static_cast<std::uint64_t>(dcLength + size);
-        const Table& ac = *acTables_[component];
-        for (int k = 1; k < kCoefficients; ++k) {
-          window = Window(bytes, at);
-          const auto [length, symbol] = ac.Decode(window);
-          if (length == 0) return false;
-          const int run = symbol >> 4;
-          const int bitsOfValue = symbol & 15;
-          at += static_cast<std::uint64_t>(length + bitsOfValue);
-          if (bitsOfValue != 0) {
-            k += run;
-          } else if (run == 15) {
-            k += 15;
-          } else {
-            break;
+        bits.Skip(dcLength + size);
+        const Table& ac = *acOf[block];
+        for (int k = 1; k < kCoefficients;) {
+          bits.Fill();
+          std::uint16_t step = ac.skip[bits.Window() >> (64 - kLookBits)];
+          if (step == 0) {
+            const auto [length, symbol] = ac.Decode(bits.Window());
+            if (length == 0) return false;
+            step = Table::SkipOf(length, symbol);
           }
+          bits.Skip(step & 63);
+          if ((step & kEndsBlock) != 0) break;
+          k += step >> 6;
         }
       }
-      if (at > dataBits_) return false;
+      if (bits.Position() > dataBits_) return false;
     }
-    starts_[row + 1].bit = at;
+    starts_[row + 1].bit = bits.Position();
     starts_[row + 1].dc = dc;
     rowsDone(row + 1);
   }
