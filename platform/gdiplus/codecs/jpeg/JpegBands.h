@@ -25,6 +25,8 @@
 #include "gdiplus/GpBitmap.h"
 #include "gdiplus/codecs/common/Codecs.h"
 
+#include <cstdio>
+
 #include <jpeglib.h>
 
 namespace Gdiplus::codecs {

@@ -21,12 +21,14 @@
 #include "gdiplus/codecs/common/Codecs.h"
 #include "gdiplus/codecs/common/GrayRamp.h"
 #include "gdiplus/codecs/common/ParallelTasks.h"
+#include "gdiplus/codecs/jpeg/JpegCoefficients.h"
 #include "gdiplus/codecs/jpeg/JpegErrors.h"
 #include "gdiplus/codecs/jpeg/JpegHuffman.h"
 #include "gdiplus/codecs/jpeg/JpegMetadata.h"
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <new>
 #include <optional>
 
@@ -202,12 +204,16 @@ struct RunPlan {
   bool optimise = false;                  // libjpeg's own optimised tables, in a second pass
   const HuffmanTables* tables = nullptr;  // tables to code with, else the standard ones
   HuffmanCounts* counts = nullptr;        // count the symbols instead of coding them
+  StripBlocks* keep = nullptr;            // while counting, keep the quantised blocks here
+  const StripBlocks* blocks = nullptr;    // code these blocks instead of the bitmap's rows
   unsigned units = 0;                     // coding units the run must have (0: any)
 };
 
-// One compressor and what it writes.
+// One compressor and what it writes; a worker thread's runs one after
+// another use the same one.
 struct JpegRun {
   jpeg_compress_struct cinfo{};
+  bool created = false;
   JpegErrorManager errors{};
   VectorDestination destination{};
   std::vector<BYTE> output;
@@ -217,7 +223,9 @@ struct JpegRun {
   JpegRun() = default;
   JpegRun(const JpegRun&) = delete;
   JpegRun& operator=(const JpegRun&) = delete;
-  ~JpegRun() { jpeg_destroy_compress(&cinfo); }
+  ~JpegRun() {
+    if (created) jpeg_destroy_compress(&cinfo);
+  }
 };
 
 // The setjmp frame: libjpeg errors come back here.
@@ -226,7 +234,12 @@ Status RunJpeg(JpegRun& run, const RowFeed& feed, const JpegWritePlan& plan, con
   cinfo.err = InstallJpegErrorManager(run.errors, GenericError);
   if (setjmp(run.errors.jump)) return run.errors.status;
 
-  jpeg_create_compress(&cinfo);
+  if (run.created) {
+    jpeg_abort_compress(&cinfo);  // back to the start, whatever the run before left
+  } else {
+    jpeg_create_compress(&cinfo);
+    run.created = true;
+  }
   run.destination.bytes = &run.output;
   run.destination.pub.init_destination = StartOutput;
   run.destination.pub.empty_output_buffer = MoreOutput;
@@ -246,10 +259,16 @@ Status RunJpeg(JpegRun& run, const RowFeed& feed, const JpegWritePlan& plan, con
     jpeg_suppress_tables(&cinfo, TRUE);
   }
 
+  if (what.blocks != nullptr) {
+    jpeg_write_coefficients(&cinfo, what.blocks->Arrays(cinfo));
+    if (what.fileHeader) WriteJpegMarkers(cinfo, plan);
+    jpeg_finish_compress(&cinfo);
+    return what.units == 0 || cinfo.MCUs_per_row * cinfo.MCU_rows_in_scan == what.units ? Ok : GenericError;
+  }
   jpeg_start_compress(&cinfo, TRUE);
   // A strip must have exactly the coding units of a restart interval.
   if (what.units != 0 && cinfo.MCUs_per_row * cinfo.MCU_rows_in_scan != what.units) return GenericError;
-  if (what.counts != nullptr) run.counter.emplace(*what.counts).TakeOver(cinfo);
+  if (what.counts != nullptr) run.counter.emplace(*what.counts, what.keep).TakeOver(cinfo);
   if (what.fileHeader) WriteJpegMarkers(cinfo, plan);
   while (cinfo.next_scanline < cinfo.image_height) {
     JSAMPROW row = RowFor(feed, what.firstRow + static_cast<INT>(cinfo.next_scanline), run.scratch);
@@ -259,10 +278,10 @@ Status RunJpeg(JpegRun& run, const RowFeed& feed, const JpegWritePlan& plan, con
   return Ok;
 }
 
-Status Run(const RowFeed& feed, const JpegWritePlan& plan, const RunPlan& what, std::vector<BYTE>& out) {
+Status Run(JpegRun& run, const RowFeed& feed, const JpegWritePlan& plan, const RunPlan& what, std::vector<BYTE>& out) {
   try {
-    JpegRun run;
     run.scratch.resize(static_cast<std::size_t>(feed.bitmap->Width()) * 4);
+    run.output.clear();
     if (const Status status = RunJpeg(run, feed, plan, what); status != Ok) return status;
     out.swap(run.output);
     return Ok;
@@ -270,6 +289,32 @@ Status Run(const RowFeed& feed, const JpegWritePlan& plan, const RunPlan& what, 
     return OutOfMemory;
   }
 }
+
+Status Run(const RowFeed& feed, const JpegWritePlan& plan, const RunPlan& what, std::vector<BYTE>& out) {
+  try {
+    JpegRun run;
+    return Run(run, feed, plan, what, out);
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory;
+  }
+}
+
+// One compressor for each worker thread, made when the worker first needs it.
+class WorkerRuns {
+ public:
+  explicit WorkerRuns(std::size_t workers) : runs_(workers) {}
+  JpegRun* For(std::size_t worker) {
+    try {
+      if (!runs_[worker]) runs_[worker] = std::make_unique<JpegRun>();
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+    return runs_[worker].get();
+  }
+
+ private:
+  std::vector<std::unique_ptr<JpegRun>> runs_;
+};
 
 // Where a piece's scan begins: its SOS marker and the first byte of coded
 // data after that segment; nullopt when the piece is not what libjpeg writes.
@@ -358,13 +403,19 @@ Status EncodeInStrips(const RowFeed& feed, const JpegWritePlan& plan, const Stri
   };
   std::vector<Status> statuses(layout.strips, Ok);
 
+  // The counting pass keeps each strip's quantised blocks for the coding
+  // pass, so that no block goes through the DCT twice.
+  WorkerRuns runs(TaskWorkers(layout.strips));
   std::vector<HuffmanCounts> counts(layout.strips);
-  RunTasks(layout.strips, [&](std::size_t i, std::size_t) {
+  std::vector<StripBlocks> blocks(layout.strips);
+  RunTasks(layout.strips, [&](std::size_t i, std::size_t worker) {
     RunPlan what = strip(i);
     what.fileHeader = false;
     what.counts = &counts[i];
+    what.keep = &blocks[i];
+    JpegRun* run = runs.For(worker);
     std::vector<BYTE> ignored;
-    statuses[i] = Run(feed, plan, what, ignored);
+    statuses[i] = run == nullptr ? OutOfMemory : Run(*run, feed, plan, what, ignored);
   });
   if (const Status status = FirstFailure(statuses); status != Ok) return status;
   HuffmanCounts all;
@@ -372,10 +423,13 @@ Status EncodeInStrips(const RowFeed& feed, const JpegWritePlan& plan, const Stri
   const HuffmanTables tables = OptimalTables(all);
 
   std::vector<std::vector<BYTE>> pieces(layout.strips);
-  RunTasks(layout.strips, [&](std::size_t i, std::size_t) {
+  RunTasks(layout.strips, [&](std::size_t i, std::size_t worker) {
     RunPlan what = strip(i);
     what.tables = &tables;
-    statuses[i] = Run(feed, plan, what, pieces[i]);
+    what.blocks = &blocks[i];
+    JpegRun* run = runs.For(worker);
+    statuses[i] = run == nullptr ? OutOfMemory : Run(*run, feed, plan, what, pieces[i]);
+    blocks[i] = StripBlocks{};  // its memory goes back at once
   });
   if (const Status status = FirstFailure(statuses); status != Ok) return status;
   return JoinStrips(pieces, height, layout.unitsPerStrip, out);

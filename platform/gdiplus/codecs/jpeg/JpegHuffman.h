@@ -21,10 +21,13 @@ struct HuffmanCounts {
   void Add(const HuffmanCounts& other);
 };
 
-// Counts the symbols of the blocks one compressor codes.
+class StripBlocks;
+
+// Counts the symbols of the blocks one compressor codes, and keeps the
+// blocks in keep, when there is one, for the pass that codes them.
 class SymbolCounter {
  public:
-  explicit SymbolCounter(HuffmanCounts& counts) : counts_(counts) {}
+  explicit SymbolCounter(HuffmanCounts& counts, StripBlocks* keep = nullptr) : counts_(counts), keep_(keep) {}
 
   // After jpeg_start_compress: from now on cinfo hands each coded block to
   // this counter instead of its entropy coder, and writes no image data.
@@ -32,9 +35,10 @@ class SymbolCounter {
 
  private:
   static boolean CountMcu(j_compress_ptr cinfo, JBLOCKROW* blocks);
-  void CountBlock(const JCOEF* block, int component, int dcTable, int acTable);
+  void CountBlock(const JCOEF* block, std::uint64_t nonzero, int component, int dcTable, int acTable);
 
   HuffmanCounts& counts_;
+  StripBlocks* keep_;
   std::array<int, MAX_COMPS_IN_SCAN> lastDc_{};
 };
 
