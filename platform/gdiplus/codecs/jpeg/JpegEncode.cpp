@@ -21,7 +21,6 @@
 #include "gdiplus/codecs/common/Codecs.h"
 #include "gdiplus/codecs/common/GrayRamp.h"
 #include "gdiplus/codecs/common/ParallelTasks.h"
-#include "gdiplus/codecs/jpeg/JpegCoefficients.h"
 #include "gdiplus/codecs/jpeg/JpegErrors.h"
 #include "gdiplus/codecs/jpeg/JpegHuffman.h"
 #include "gdiplus/codecs/jpeg/JpegMetadata.h"
@@ -204,8 +203,6 @@ struct RunPlan {
   bool optimise = false;                  // libjpeg's own optimised tables, in a second pass
   const HuffmanTables* tables = nullptr;  // tables to code with, else the standard ones
   HuffmanCounts* counts = nullptr;        // count the symbols instead of coding them
-  StripBlocks* keep = nullptr;            // while counting, keep the quantised blocks here
-  const StripBlocks* blocks = nullptr;    // code these blocks instead of the bitmap's rows
   unsigned units = 0;                     // coding units the run must have (0: any)
 };
 
@@ -259,16 +256,10 @@ Status RunJpeg(JpegRun& run, const RowFeed& feed, const JpegWritePlan& plan, con
     jpeg_suppress_tables(&cinfo, TRUE);
   }
 
-  if (what.blocks != nullptr) {
-    jpeg_write_coefficients(&cinfo, what.blocks->Arrays(cinfo));
-    if (what.fileHeader) WriteJpegMarkers(cinfo, plan);
-    jpeg_finish_compress(&cinfo);
-    return what.units == 0 || cinfo.MCUs_per_row * cinfo.MCU_rows_in_scan == what.units ? Ok : GenericError;
-  }
   jpeg_start_compress(&cinfo, TRUE);
   // A strip must have exactly the coding units of a restart interval.
   if (what.units != 0 && cinfo.MCUs_per_row * cinfo.MCU_rows_in_scan != what.units) return GenericError;
-  if (what.counts != nullptr) run.counter.emplace(*what.counts, what.keep).TakeOver(cinfo);
+  if (what.counts != nullptr) run.counter.emplace(*what.counts).TakeOver(cinfo);
   if (what.fileHeader) WriteJpegMarkers(cinfo, plan);
   while (cinfo.next_scanline < cinfo.image_height) {
     JSAMPROW row = RowFor(feed, what.firstRow + static_cast<INT>(cinfo.next_scanline), run.scratch);
@@ -403,16 +394,14 @@ Status EncodeInStrips(const RowFeed& feed, const JpegWritePlan& plan, const Stri
   };
   std::vector<Status> statuses(layout.strips, Ok);
 
-  // The counting pass keeps each strip's quantised blocks for the coding
-  // pass, so that no block goes through the DCT twice.
+  // Each worker thread reuses its compressor from strip to strip: no heap
+  // is built up and given back for every strip.
   WorkerRuns runs(TaskWorkers(layout.strips));
   std::vector<HuffmanCounts> counts(layout.strips);
-  std::vector<StripBlocks> blocks(layout.strips);
   RunTasks(layout.strips, [&](std::size_t i, std::size_t worker) {
     RunPlan what = strip(i);
     what.fileHeader = false;
     what.counts = &counts[i];
-    what.keep = &blocks[i];
     JpegRun* run = runs.For(worker);
     std::vector<BYTE> ignored;
     statuses[i] = run == nullptr ? OutOfMemory : Run(*run, feed, plan, what, ignored);
@@ -426,10 +415,8 @@ Status EncodeInStrips(const RowFeed& feed, const JpegWritePlan& plan, const Stri
   RunTasks(layout.strips, [&](std::size_t i, std::size_t worker) {
     RunPlan what = strip(i);
     what.tables = &tables;
-    what.blocks = &blocks[i];
     JpegRun* run = runs.For(worker);
     statuses[i] = run == nullptr ? OutOfMemory : Run(*run, feed, plan, what, pieces[i]);
-    blocks[i] = StripBlocks{};  // its memory goes back at once
   });
   if (const Status status = FirstFailure(statuses); status != Ok) return status;
   return JoinStrips(pieces, height, layout.unitsPerStrip, out);

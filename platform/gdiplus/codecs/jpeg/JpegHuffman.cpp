@@ -1,7 +1,5 @@
 #include "gdiplus/codecs/jpeg/JpegHuffman.h"
 
-#include "gdiplus/codecs/jpeg/JpegCoefficients.h"
-
 // The counting takes the place of libjpeg's entropy coder, whose interface
 // is in libjpeg's module header: libjpeg hands each coded unit's quantised
 // blocks to cinfo->entropy->encode_mcu, and that is the one function that
@@ -16,6 +14,13 @@
 
 namespace Gdiplus::codecs {
 namespace {
+
+// The order in which a block's coefficients are coded (zigzag): the
+// natural (row by row) index of the k-th coded coefficient.
+constexpr std::array<int, 64> kZigzag{0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                                      12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                                      35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                                      58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
 constexpr int kRunOfSixteenZeros = 0xF0;
 constexpr int kEndOfBlock = 0x00;
@@ -123,23 +128,18 @@ void HuffmanCounts::Add(const HuffmanCounts& other) {
 }
 
 void SymbolCounter::TakeOver(jpeg_compress_struct& cinfo) {
-  if (keep_ != nullptr) keep_->Start(cinfo);
   cinfo.client_data = this;
   cinfo.entropy->encode_mcu = CountMcu;
 }
 
 boolean SymbolCounter::CountMcu(j_compress_ptr cinfo, JBLOCKROW* blocks) {
   auto& counter = *static_cast<SymbolCounter*>(cinfo->client_data);
-  std::array<std::uint64_t, C_MAX_BLOCKS_IN_MCU> nonzero{};
   for (int block = 0; block < cinfo->blocks_in_MCU; ++block) {
     const int component = cinfo->MCU_membership[block];
     const jpeg_component_info& info = *cinfo->cur_comp_info[component];
     if (info.dc_tbl_no > 1 || info.ac_tbl_no > 1) FailJpeg(reinterpret_cast<j_common_ptr>(cinfo), GenericError);
-    nonzero[static_cast<std::size_t>(block)] = NonzeroAc(blocks[block][0]);
-    counter.CountBlock(blocks[block][0], nonzero[static_cast<std::size_t>(block)], component, info.dc_tbl_no,
-                       info.ac_tbl_no);
+    counter.CountBlock(blocks[block][0], component, info.dc_tbl_no, info.ac_tbl_no);
   }
-  if (counter.keep_ != nullptr) counter.keep_->KeepUnit(cinfo, blocks, nonzero.data());
   return TRUE;
 }
 
@@ -147,21 +147,24 @@ boolean SymbolCounter::CountMcu(j_compress_ptr cinfo, JBLOCKROW* blocks) {
 // DC difference, then for each nonzero AC coefficient the zeros before it
 // (in runs of at most 15, longer runs as ZRL symbols) and its category,
 // and an end of block after the last nonzero one.
-void SymbolCounter::CountBlock(const JCOEF* block, std::uint64_t nonzero, int component, int dcTable, int acTable) {
+void SymbolCounter::CountBlock(const JCOEF* block, int component, int dcTable, int acTable) {
   const int dc = block[0];
   ++counts_.dc[static_cast<std::size_t>(dcTable)][static_cast<std::size_t>(Category(dc - lastDc_[component]))];
   lastDc_[component] = dc;
   std::array<std::uint64_t, 256>& ac = counts_.ac[static_cast<std::size_t>(acTable)];
-  int last = 0;
-  for (; nonzero != 0; nonzero &= nonzero - 1) {
-    const int k = std::countr_zero(nonzero);
-    int zeros = k - last - 1;
+  int zeros = 0;
+  for (std::size_t k = 1; k < 64; ++k) {
+    const int value = block[kZigzag[k]];
+    if (value == 0) {
+      ++zeros;
+      continue;
+    }
     for (; zeros > 15; zeros -= 16) ++ac[kRunOfSixteenZeros];
-    const int symbol = (zeros << 4) + Category(block[kZigzagOrder[static_cast<std::size_t>(k)]]);
+    const int symbol = (zeros << 4) + Category(value);
     ++ac[static_cast<std::size_t>(symbol)];
-    last = k;
+    zeros = 0;
   }
-  if (last < DCTSIZE2 - 1) ++ac[kEndOfBlock];
+  if (zeros > 0) ++ac[kEndOfBlock];
 }
 
 HuffmanTables OptimalTables(const HuffmanCounts& counts) {

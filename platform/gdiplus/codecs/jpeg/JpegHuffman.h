@@ -21,13 +21,10 @@ struct HuffmanCounts {
   void Add(const HuffmanCounts& other);
 };
 
-class StripBlocks;
-
-// Counts the symbols of the blocks one compressor codes, and keeps the
-// blocks in keep, when there is one, for the pass that codes them.
+// Counts the symbols of the blocks one compressor codes.
 class SymbolCounter {
  public:
-  explicit SymbolCounter(HuffmanCounts& counts, StripBlocks* keep = nullptr) : counts_(counts), keep_(keep) {}
+  explicit SymbolCounter(HuffmanCounts& counts) : counts_(counts) {}
 
   // After jpeg_start_compress: from now on cinfo hands each coded block to
   // this counter instead of its entropy coder, and writes no image data.
@@ -35,10 +32,9 @@ class SymbolCounter {
 
  private:
   static boolean CountMcu(j_compress_ptr cinfo, JBLOCKROW* blocks);
-  void CountBlock(const JCOEF* block, std::uint64_t nonzero, int component, int dcTable, int acTable);
+  void CountBlock(const JCOEF* block, int component, int dcTable, int acTable);
 
   HuffmanCounts& counts_;
-  StripBlocks* keep_;
   std::array<int, MAX_COMPS_IN_SCAN> lastDc_{};
 };
 
