@@ -1,7 +1,7 @@
-// JPEG decoding on several threads, for files whose one scan of Huffman
-// coded data is cut by restart markers: at a restart marker the decoder
-// starts afresh (DC predictions from zero, on a byte boundary), so the
-// rows of coding units between two of them can be decoded on their own.
+// JPEG decoding on several threads, for files of one scan of Huffman
+// coded data. At a restart marker the decoder starts afresh (DC
+// predictions from zero, on a byte boundary), so the rows of coding units
+// between two of them can be decoded on their own.
 //
 // The image is cut into bands of whole rows of coding units that begin
 // and end on restart markers. Each band becomes a file of its own in
@@ -15,8 +15,13 @@
 // of its inner edges, and drops those rows: its rows see the neighbours
 // of a one-piece decode, and the pixels are the same, byte for byte.
 //
-// Any file this does not fit (no restart markers, several scans,
-// arithmetic coding, restart markers out of order, coded data that does
+// A file without restart markers is cut where one quick pass over its
+// Huffman codes found the rows of coding units begin (JpegScanRows.h):
+// each band's scan starts there with its first DC values coded again
+// against zero, and the first bands decode while the pass goes on.
+//
+// Any file this does not fit (several scans, arithmetic coding, restart
+// markers out of order, codes the pass cannot read, coded data that does
 // not end in the end of the image) and any band that fails is left to the
 // one-thread decode: a slower road to the same pixels or the same refusal.
 #pragma once

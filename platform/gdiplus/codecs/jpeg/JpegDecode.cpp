@@ -161,7 +161,7 @@ Refusal RunDecode(JpegDecoder& decoder, FileInput& input, const EngineLimits& li
     return Refusal::OutOfMemory;
   }
   decoder.bitmap->Properties() = std::move(decoder.items);
-  // Files with restart markers decode on every core (JpegBands.h).
+  // A file of one Huffman scan decodes in bands on several cores (JpegBands.h).
   const JpegRowConversion convert = cinfo.out_color_space == JCS_CMYK ? CmykToBgra : nullptr;
   if (!jpeg_input_complete(&cinfo) && DecodeJpegInBands(file, cinfo, limits, convert, *decoder.bitmap)) {
     return Refusal::None;
