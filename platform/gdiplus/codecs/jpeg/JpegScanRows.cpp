@@ -120,7 +120,10 @@ struct ScanRows::Table {
     if (hit != 0) return {hit >> 8, hit & 0xFF};
     for (int bits = kLookBits + 1; bits <= kLongestCode; ++bits) {
       const auto value = static_cast<std::int32_t>(window >> (64 - bits));
-      if (value <= maxCode[bits]) return {bits, symbols[static_cast<std::size_t>(value + offset[bits])]};
+      if (value <= maxCode[bits]) {
+        const std::int32_t index = value + offset[bits];
+        return {bits, symbols[static_cast<std::size_t>(index)]};
+      }
     }
     return {0, 0};
   }
