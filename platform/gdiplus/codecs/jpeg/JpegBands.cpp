@@ -20,9 +20,6 @@ namespace {
 // decode, so it keeps about two band decoders busy: more threads would
 // only wait for it, or take its processor.
 constexpr unsigned kWalkWorkers = 4;
-// With fewer, the walk and one decoder take about as long as the
-// one-thread decode.
-constexpr unsigned kLeastWalkThreads = 3;
 
 // Below this many pixels a decode is too short for threads to pay.
 constexpr std::int64_t kLeastPixels = std::int64_t{1} << 16;
@@ -175,7 +172,7 @@ std::optional<BandGrid> PlanRestartGrid(const jpeg_decompress_struct& header, un
 // more bands than threads: the first ones decode while the pass goes on.
 std::optional<BandGrid> PlanWalkedGrid(const jpeg_decompress_struct& header, unsigned threads) {
   const std::optional<JDIMENSION> unitHeight = UnitHeight(header, threads);
-  if (!unitHeight || header.restart_interval != 0 || threads < kLeastWalkThreads) return std::nullopt;
+  if (!unitHeight || header.restart_interval != 0) return std::nullopt;
   BandGrid grid;
   grid.unitHeight = *unitHeight;
   grid.unitRows = header.MCU_rows_in_scan;
