@@ -209,6 +209,25 @@ INSTANTIATE_TEST_SUITE_P(Samplings, JpegBands,
                                          BandCase{"cmyk_none", Space::Cmyk, 2, 2, 290, 301, -1}),
                          [](const testing::TestParamInfo<BandCase>& info) { return std::string(info.param.name); });
 
+// Segments the decode does not read (metadata, comments) are left out of
+// the bands' files, however many there are.
+TEST(JpegBandsMetadata, SegmentsTheDecodeDoesNotReadChangeNothing) {
+  for (const int interval : {0, -1}) {
+    Bytes file = Code({"s420", Space::Colour, 2, 2, 333, 251, interval});
+    Bytes segments;
+    for (int i = 0; i < 40; ++i) {
+      const unsigned char code = i % 3 == 0 ? 0xFE : static_cast<unsigned char>(0xE1 + i % 13);
+      segments.insert(segments.end(), {0xFF, code, 0xEA, 0x62});  // 60002 bytes with the length
+      segments.resize(segments.size() + 60000, static_cast<unsigned char>(i));
+    }
+    file.insert(file.begin() + 2, segments.begin(), segments.end());
+    EXPECT_TRUE(DecodesInBands(file, 4)) << interval;
+    const auto bitmap = Decode(file, 4);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(PixelsOf(*bitmap), LibjpegPixels(file)) << interval;
+  }
+}
+
 // Offsets of the restart markers in a file.
 std::vector<std::size_t> Restarts(const Bytes& file) {
   std::vector<std::size_t> found;

@@ -11,6 +11,7 @@
 #include <new>
 #include <numeric>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace Gdiplus::codecs {
@@ -35,15 +36,34 @@ constexpr BYTE kHuffmanTables = 0xC4;
 constexpr BYTE kArithmeticConditioning = 0xCC;
 constexpr BYTE kJpgExtension = 0xC8;
 
-// Where the segments before the coded data put what a band's file changes.
+// The segments before the coded data that a band's file copies: all but
+// the application segments libjpeg's decode does not read (it reads JFIF's
+// and Adobe's) and comments, so that the copies stay small.
 struct Segments {
-  std::size_t frame = 0;  // the frame header's marker
-  std::size_t data = 0;   // the first byte of coded data, after the scan header
+  std::vector<std::pair<std::size_t, std::size_t>> copied;  // runs of the file, from and end
+  std::size_t headerBytes = 0;                              // of a band's file up to its coded data
+  std::size_t frame = 0;                                    // the frame header's marker, in a band's file
+  std::size_t data = 0;  // the first byte of coded data in the file, after the scan header
 };
+
+// More than this of segments to copy into every band (tables repeated
+// over and over) leaves the file to the one-thread decode.
+constexpr std::size_t kMostHeaderBytes = std::size_t{1} << 20;
+
+constexpr BYTE kFirstApplication = 0xE0;
+constexpr BYTE kLastApplication = 0xEF;
+constexpr BYTE kAdobe = 0xEE;
+constexpr BYTE kComment = 0xFE;
 
 bool IsFrameMarker(BYTE code) {
   return code >= 0xC0 && code <= 0xCF && code != kHuffmanTables && code != kJpgExtension &&
          code != kArithmeticConditioning;
+}
+
+bool DecoderReads(BYTE code) {
+  if (code == kComment) return false;
+  if (code < kFirstApplication || code > kLastApplication) return true;
+  return code == kFirstApplication || code == kAdobe;
 }
 
 // Walks the segments from the start of the image to the first scan's
@@ -51,6 +71,8 @@ bool IsFrameMarker(BYTE code) {
 std::optional<Segments> FindSegments(FileBytes file) {
   if (file.size() < 4 || file[0] != kMarker || file[1] != kStartOfImage) return std::nullopt;
   Segments found;
+  found.copied.emplace_back(0, 2);
+  found.headerBytes = 2;
   bool frame = false;
   for (std::size_t at = 2; at + 4 <= file.size();) {
     if (file[at] != kMarker) return std::nullopt;
@@ -59,14 +81,24 @@ std::optional<Segments> FindSegments(FileBytes file) {
     if (length < 2 || length > file.size() - at - 2) return std::nullopt;
     if (IsFrameMarker(code)) {
       if (frame || length < 8) return std::nullopt;
-      found.frame = at;
+      found.frame = found.headerBytes;
       frame = true;
     }
+    const std::size_t end = at + 2 + length;
+    if (DecoderReads(code)) {
+      if (found.copied.back().second == at) {
+        found.copied.back().second = end;
+      } else {
+        found.copied.emplace_back(at, end);
+      }
+      found.headerBytes += end - at;
+      if (found.headerBytes > kMostHeaderBytes) return std::nullopt;
+    }
     if (code == kStartOfScan) {
-      found.data = at + 2 + length;
+      found.data = end;
       return frame ? std::optional<Segments>(found) : std::nullopt;
     }
-    at += 2 + length;
+    at = end;
   }
   return std::nullopt;
 }
@@ -216,7 +248,10 @@ Band BandAt(const BandGrid& grid, std::size_t index, JDIMENSION height) {
 // The segments up to the coded data, with the band's height.
 void AppendBandHeader(FileBytes file, const Segments& segments, const Band& band, std::vector<BYTE>& out) {
   const std::size_t at = out.size();
-  out.insert(out.end(), file.begin(), file.begin() + static_cast<std::ptrdiff_t>(segments.data));
+  for (const auto& [from, end] : segments.copied) {
+    out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(from),
+               file.begin() + static_cast<std::ptrdiff_t>(end));
+  }
   // Frame header: marker, length, precision, then the height.
   out[at + segments.frame + 5] = static_cast<BYTE>(band.rows >> 8);
   out[at + segments.frame + 6] = static_cast<BYTE>(band.rows);
@@ -232,12 +267,12 @@ std::vector<BYTE> BandFile(FileBytes file, const Segments& segments, const ScanI
   const std::size_t from = first == 0 ? segments.data : index.restarts[first - 1] + 2;
   const std::size_t to = end == grid.intervals ? index.end : index.restarts[end - 1];
   std::vector<BYTE> out;
-  out.reserve(segments.data + (to - from) + 2);
+  out.reserve(segments.headerBytes + (to - from) + 2);
   AppendBandHeader(file, segments, band, out);
   out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(from),
              file.begin() + static_cast<std::ptrdiff_t>(to));
   for (std::size_t i = first; i + 1 < end; ++i) {
-    out[index.restarts[i] - from + segments.data + 1] = static_cast<BYTE>(kFirstRestart + (i - first) % 8);
+    out[index.restarts[i] - from + segments.headerBytes + 1] = static_cast<BYTE>(kFirstRestart + (i - first) % 8);
   }
   out.push_back(kMarker);
   out.push_back(kEndOfImage);
