@@ -1,7 +1,9 @@
 // Fuzz target of the JPEG decoder. Any input must be refused cleanly or
-// decoded; a decoded image must encode, and its file must decode again to
-// the same size and kind.
+// decoded, on several threads as on one with the same outcome and pixels;
+// a decoded image must encode, and its file must decode again to the same
+// size and kind.
 #include "gdiplus/codecs/common/Codecs.h"
+#include "gdiplus/codecs/common/ParallelTasks.h"
 #include "support/SavableBitmap.h"
 
 #include <cstdint>
@@ -12,13 +14,32 @@ namespace {
 
 using namespace Gdiplus;
 
+// Whether the one-thread decode gives another refusal or other pixels.
+bool OneThreadDiffers(codecs::FileBytes file, const EngineLimits& limits, codecs::Refusal refusal,
+                      const GpBitmap* bitmap) {
+  std::unique_ptr<GpBitmap> one;
+  codecs::SetCodecThreadsForTesting(1);
+  const codecs::Refusal oneRefusal = codecs::DecodeJpeg(file, limits, one);
+  codecs::SetCodecThreadsForTesting(4);
+  if (oneRefusal != refusal) return true;
+  if (bitmap == nullptr) return false;
+  const auto bytes = static_cast<std::size_t>(bitmap->Width()) * (bitmap->Format() == PixelFormat8bppIndexed ? 1 : 4);
+  for (INT y = 0; y < bitmap->Height(); ++y) {
+    if (std::memcmp(bitmap->Row(y), one->Row(y), bytes) != 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // A megapixel is plenty to reach every path and keeps each run fast.
   constexpr EngineLimits kLimits{.maxPixels = std::int64_t{1} << 20};
   std::unique_ptr<GpBitmap> bitmap;
-  if (codecs::DecodeJpeg(codecs::FileBytes(data, size), kLimits, bitmap) != codecs::Refusal::None) return 0;
+  codecs::SetCodecThreadsForTesting(4);  // files with restart markers or without decode in bands
+  const codecs::Refusal refusal = codecs::DecodeJpeg(codecs::FileBytes(data, size), kLimits, bitmap);
+  if (OneThreadDiffers(codecs::FileBytes(data, size), kLimits, refusal, bitmap.get())) std::abort();
+  if (refusal != codecs::Refusal::None) return 0;
   const PixelFormat format = bitmap->Format();
   if (format != PixelFormat32bppARGB && format != PixelFormat8bppIndexed) std::abort();
 

@@ -13,6 +13,7 @@
 // the file.
 #include "gdiplus/codecs/common/Codecs.h"
 #include "gdiplus/codecs/common/GrayRamp.h"
+#include "gdiplus/codecs/jpeg/JpegBands.h"
 #include "gdiplus/codecs/jpeg/JpegErrors.h"
 #include "gdiplus/codecs/jpeg/JpegMetadata.h"
 
@@ -160,6 +161,11 @@ Refusal RunDecode(JpegDecoder& decoder, FileInput& input, const EngineLimits& li
     return Refusal::OutOfMemory;
   }
   decoder.bitmap->Properties() = std::move(decoder.items);
+  // A file of one Huffman scan decodes in bands on several cores (JpegBands.h).
+  const JpegRowConversion convert = cinfo.out_color_space == JCS_CMYK ? CmykToBgra : nullptr;
+  if (!jpeg_input_complete(&cinfo) && DecodeJpegInBands(file, cinfo, limits, convert, *decoder.bitmap)) {
+    return Refusal::None;
+  }
   if (const Refusal refusal = ReadRows(cinfo, *decoder.bitmap); refusal != Refusal::None) return refusal;
   jpeg_finish_decompress(&cinfo);
   return Refusal::None;

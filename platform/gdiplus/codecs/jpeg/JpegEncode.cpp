@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <new>
 #include <optional>
 
@@ -205,9 +206,11 @@ struct RunPlan {
   unsigned units = 0;                     // coding units the run must have (0: any)
 };
 
-// One compressor and what it writes.
+// One compressor and what it writes; a worker thread's runs one after
+// another use the same one.
 struct JpegRun {
   jpeg_compress_struct cinfo{};
+  bool created = false;
   JpegErrorManager errors{};
   VectorDestination destination{};
   std::vector<BYTE> output;
@@ -217,7 +220,9 @@ struct JpegRun {
   JpegRun() = default;
   JpegRun(const JpegRun&) = delete;
   JpegRun& operator=(const JpegRun&) = delete;
-  ~JpegRun() { jpeg_destroy_compress(&cinfo); }
+  ~JpegRun() {
+    if (created) jpeg_destroy_compress(&cinfo);
+  }
 };
 
 // The setjmp frame: libjpeg errors come back here.
@@ -226,7 +231,12 @@ Status RunJpeg(JpegRun& run, const RowFeed& feed, const JpegWritePlan& plan, con
   cinfo.err = InstallJpegErrorManager(run.errors, GenericError);
   if (setjmp(run.errors.jump)) return run.errors.status;
 
-  jpeg_create_compress(&cinfo);
+  if (run.created) {
+    jpeg_abort_compress(&cinfo);  // back to the start, whatever the run before left
+  } else {
+    jpeg_create_compress(&cinfo);
+    run.created = true;
+  }
   run.destination.bytes = &run.output;
   run.destination.pub.init_destination = StartOutput;
   run.destination.pub.empty_output_buffer = MoreOutput;
@@ -259,10 +269,10 @@ Status RunJpeg(JpegRun& run, const RowFeed& feed, const JpegWritePlan& plan, con
   return Ok;
 }
 
-Status Run(const RowFeed& feed, const JpegWritePlan& plan, const RunPlan& what, std::vector<BYTE>& out) {
+Status Run(JpegRun& run, const RowFeed& feed, const JpegWritePlan& plan, const RunPlan& what, std::vector<BYTE>& out) {
   try {
-    JpegRun run;
     run.scratch.resize(static_cast<std::size_t>(feed.bitmap->Width()) * 4);
+    run.output.clear();
     if (const Status status = RunJpeg(run, feed, plan, what); status != Ok) return status;
     out.swap(run.output);
     return Ok;
@@ -270,6 +280,32 @@ Status Run(const RowFeed& feed, const JpegWritePlan& plan, const RunPlan& what, 
     return OutOfMemory;
   }
 }
+
+Status Run(const RowFeed& feed, const JpegWritePlan& plan, const RunPlan& what, std::vector<BYTE>& out) {
+  try {
+    JpegRun run;
+    return Run(run, feed, plan, what, out);
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory;
+  }
+}
+
+// One compressor for each worker thread, made when the worker first needs it.
+class WorkerRuns {
+ public:
+  explicit WorkerRuns(std::size_t workers) : runs_(workers) {}
+  JpegRun* For(std::size_t worker) {
+    try {
+      if (!runs_[worker]) runs_[worker] = std::make_unique<JpegRun>();
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+    return runs_[worker].get();
+  }
+
+ private:
+  std::vector<std::unique_ptr<JpegRun>> runs_;
+};
 
 // Where a piece's scan begins: its SOS marker and the first byte of coded
 // data after that segment; nullopt when the piece is not what libjpeg writes.
@@ -358,13 +394,17 @@ Status EncodeInStrips(const RowFeed& feed, const JpegWritePlan& plan, const Stri
   };
   std::vector<Status> statuses(layout.strips, Ok);
 
+  // Each worker thread reuses its compressor from strip to strip: no heap
+  // is built up and given back for every strip.
+  WorkerRuns runs(TaskWorkers(layout.strips));
   std::vector<HuffmanCounts> counts(layout.strips);
-  RunTasks(layout.strips, [&](std::size_t i, std::size_t) {
+  RunTasks(layout.strips, [&](std::size_t i, std::size_t worker) {
     RunPlan what = strip(i);
     what.fileHeader = false;
     what.counts = &counts[i];
+    JpegRun* run = runs.For(worker);
     std::vector<BYTE> ignored;
-    statuses[i] = Run(feed, plan, what, ignored);
+    statuses[i] = run == nullptr ? OutOfMemory : Run(*run, feed, plan, what, ignored);
   });
   if (const Status status = FirstFailure(statuses); status != Ok) return status;
   HuffmanCounts all;
@@ -372,10 +412,11 @@ Status EncodeInStrips(const RowFeed& feed, const JpegWritePlan& plan, const Stri
   const HuffmanTables tables = OptimalTables(all);
 
   std::vector<std::vector<BYTE>> pieces(layout.strips);
-  RunTasks(layout.strips, [&](std::size_t i, std::size_t) {
+  RunTasks(layout.strips, [&](std::size_t i, std::size_t worker) {
     RunPlan what = strip(i);
     what.tables = &tables;
-    statuses[i] = Run(feed, plan, what, pieces[i]);
+    JpegRun* run = runs.For(worker);
+    statuses[i] = run == nullptr ? OutOfMemory : Run(*run, feed, plan, what, pieces[i]);
   });
   if (const Status status = FirstFailure(statuses); status != Ok) return status;
   return JoinStrips(pieces, height, layout.unitsPerStrip, out);
