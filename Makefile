@@ -72,7 +72,8 @@ deb:
 
 # make fuzz [FUZZ_SECONDS=600] [FUZZ_TARGETS="bmp png jpeg gif"]: libFuzzer with
 # ASan + UBSan and coverage of all our code, the targets side by side, each over its corpus for
-# FUZZ_SECONDS; new inputs and findings land in fuzz/out/<target>/.
+# FUZZ_SECONDS, with the dictionary fuzz/<target>.dict where there is one; new
+# inputs and findings land in fuzz/out/<target>/.
 FUZZ_SECONDS ?= 300
 # The codecs of the format table (platform/gdiplus/ImageFormats.def), one
 # fuzz target each.
@@ -83,7 +84,8 @@ fuzz:
 	@cmake --build --preset build-fuzz -j $(JOBS) --target $(addsuffix _fuzz,$(FUZZ_TARGETS))
 	@pids=; for t in $(FUZZ_TARGETS); do \
 		mkdir -p fuzz/out/$$t; \
-		build-fuzz/fuzz/$${t}_fuzz -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 \
+		dict=; [ -f fuzz/$$t.dict ] && dict=-dict=fuzz/$$t.dict; \
+		build-fuzz/fuzz/$${t}_fuzz -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 $$dict \
 			-artifact_prefix=fuzz/out/$$t/ fuzz/out/$$t fuzz/corpus/$$t > fuzz/out/$$t.log 2>&1 & pids="$$pids $$!"; \
 	done; status=0; for p in $$pids; do wait $$p || status=1; done; \
 	for t in $(FUZZ_TARGETS); do tail -n 2 fuzz/out/$$t.log; done; exit $$status

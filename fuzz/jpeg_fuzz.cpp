@@ -1,7 +1,8 @@
 // Fuzz target of the JPEG decoder. Any input must be refused cleanly or
 // decoded, on several threads as on one with the same outcome and pixels;
 // a decoded image must encode, and its file must decode again to the same
-// size and kind.
+// size and kind. The images stay below the size the encoder writes in
+// strips on several threads; its strip tests cover those.
 #include "gdiplus/codecs/common/Codecs.h"
 #include "gdiplus/codecs/common/ParallelTasks.h"
 #include "support/SavableBitmap.h"
@@ -33,8 +34,12 @@ bool OneThreadDiffers(codecs::FileBytes file, const EngineLimits& limits, codecs
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // A megapixel is plenty to reach every path and keeps each run fast.
-  constexpr EngineLimits kLimits{.maxPixels = std::int64_t{1} << 20};
+  // 2^17 pixels reach every path of the decoder (a 65535-pixel side among
+  // them, and the decode in bands, which starts at 2^16) and keep a run to
+  // milliseconds: a mutated frame header of a million pixels, which
+  // arithmetic coding or a progressive file fills from a few bytes, made
+  // runs of seconds.
+  constexpr EngineLimits kLimits{.maxPixels = std::int64_t{1} << 17};
   std::unique_ptr<GpBitmap> bitmap;
   codecs::SetCodecThreadsForTesting(4);  // files with restart markers or without decode in bands
   const codecs::Refusal refusal = codecs::DecodeJpeg(codecs::FileBytes(data, size), kLimits, bitmap);

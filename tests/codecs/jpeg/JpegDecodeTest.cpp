@@ -126,7 +126,8 @@ TEST_P(JpegTruncation, EveryPrefixIsRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, JpegTruncation,
-                         testing::Values("baseline-420.jpg", "progressive.jpg", "arithmetic.jpg", "cmyk-adobe.jpg"),
+                         testing::Values("baseline-420.jpg", "progressive.jpg", "arithmetic.jpg", "cmyk-adobe.jpg",
+                                         "detailed-restart.jpg"),
                          [](const auto& info) {
                            std::string name = info.param.substr(0, info.param.find('.'));
                            for (char& ch : name) {
@@ -156,23 +157,103 @@ TEST_P(JpegHarmlessWarning, DecodesTheSamePixels) {
   EXPECT_EQ(MeanDifference(*decoded, *expected), 0.0);
 }
 
-void InsertBefore(Bytes& file, unsigned char marker) {
-  const std::size_t at = FindMarker(file, marker);
+// Stray bytes before the nth marker with this code: 3 of them, or 16 where
+// they follow coded data, which the decoder reads a few bytes ahead.
+void InsertBefore(Bytes& file, unsigned char marker, int nth = 1, std::size_t count = 3) {
+  std::size_t at = FindMarker(file, marker);
+  for (int i = 1; i < nth && at != std::string::npos; ++i) at = FindMarker(file, marker, at + 2);
   ASSERT_NE(at, std::string::npos);
-  file.insert(file.begin() + static_cast<std::ptrdiff_t>(at), {0x12, 0x34, 0x56});
+  file.insert(file.begin() + static_cast<std::ptrdiff_t>(at), count, 0x5A);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Warnings, JpegHarmlessWarning,
-    testing::Values(HarmlessCase{"ExtraneousBytesBeforeTheFrame", [](Bytes& file) { InsertBefore(file, 0xC0); }},
+    testing::Values(HarmlessCase{"ExtraneousBytesBeforeTheTables", [](Bytes& file) { InsertBefore(file, 0xDB); }},
+                    HarmlessCase{"ExtraneousBytesBeforeTheFrame", [](Bytes& file) { InsertBefore(file, 0xC0); }},
+                    HarmlessCase{"ExtraneousBytesBeforeTheCodes", [](Bytes& file) { InsertBefore(file, 0xC4); }},
                     HarmlessCase{"ExtraneousBytesBeforeTheScan", [](Bytes& file) { InsertBefore(file, 0xDA); }},
-                    HarmlessCase{"ExtraneousBytesBeforeTheEnd", [](Bytes& file) { InsertBefore(file, 0xD9); }},
                     HarmlessCase{"UnknownJfifVersion",
                                  [](Bytes& file) {
                                    const std::size_t app0 = FindMarker(file, 0xE0);
                                    ASSERT_NE(app0, std::string::npos);
                                    file[app0 + 9] = 3;  // after the length and "JFIF\0"
                                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Damage once a scan has begun: the coded data stops making sense, so the
+// file is refused, however far libjpeg would still get.
+struct DamageCase {
+  const char* name;
+  const char* file;
+  void (*change)(Bytes& file);
+  Refusal refusal = Refusal::CorruptData;
+};
+
+class JpegDamagedScan : public testing::TestWithParam<DamageCase> {};
+
+TEST_P(JpegDamagedScan, IsRefused) {
+  const Bytes clean = ReadFixture(GetParam().file);
+  ASSERT_EQ(Decode(clean), Refusal::None);
+  Bytes file = clean;
+  GetParam().change(file);
+  ASSERT_NE(file, clean);
+  EXPECT_EQ(Decode(file), GetParam().refusal);
+}
+
+// One bit flipped. The places were chosen to throw libjpeg off in each way
+// it notices, at the start, in the middle and at the end of the coded data.
+template <std::size_t Offset, unsigned Bit>
+void Flip(Bytes& file) {
+  ASSERT_LT(Offset, file.size());
+  file[Offset] ^= static_cast<unsigned char>(1u << Bit);
+}
+
+// Cut in the middle of the first scan's coded data, with or without an end
+// marker to close the file.
+template <bool Closed>
+void CutInTheScan(Bytes& file) {
+  const std::size_t scan = FindMarker(file, 0xDA);
+  ASSERT_NE(scan, std::string::npos);
+  file.resize(scan + (file.size() - scan) / 2);
+  if (Closed) file.insert(file.end(), {0xFF, 0xD9});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, JpegDamagedScan,
+    testing::Values(
+        // Stray bytes after the coded data of a scan.
+        DamageCase{"ExtraneousBytesBeforeTheEnd", "baseline-420.jpg",
+                   [](Bytes& file) { InsertBefore(file, 0xD9, 1, 16); }},
+        DamageCase{"ExtraneousBytesBeforeARestart", "restart.jpg",
+                   [](Bytes& file) { InsertBefore(file, 0xD0, 1, 16); }},
+        DamageCase{"ExtraneousBytesBeforeTheSecondScan", "progressive.jpg",
+                   [](Bytes& file) { InsertBefore(file, 0xDA, 2, 16); }},
+        DamageCase{"ExtraneousBytesBeforeCodesBetweenScans", "progressive.jpg",
+                   [](Bytes& file) {
+                     const std::size_t codes = FindMarker(file, 0xC4, FindMarker(file, 0xDA));
+                     ASSERT_NE(codes, std::string::npos);
+                     file.insert(file.begin() + static_cast<std::ptrdiff_t>(codes), 16, 0x5A);
+                   }},
+        // Flipped bits that leave coded data over before the end marker.
+        DamageCase{"FlipAtTheStartLeavesBytesOver", "detailed.jpg", Flip<623, 7>},
+        DamageCase{"FlipInTheMiddleLeavesBytesOver", "detailed.jpg", Flip<1007, 3>},
+        DamageCase{"FlipNearTheEndLeavesBytesOver", "detailed.jpg", Flip<1525, 7>},
+        DamageCase{"FlipLeavesBytesBeforeTheNextScan", "detailed-progressive.jpg", Flip<323, 7>},
+        DamageCase{"FlipLeavesBytesBeforeCodesBetweenScans", "detailed-progressive.jpg", Flip<410, 0>},
+        DamageCase{"FlipLeavesBytesBeforeARestart", "detailed-restart.jpg", Flip<700, 7>},
+        DamageCase{"FlipLeavesBytesBeforeTheLastRestart", "detailed-restart.jpg", Flip<1010, 7>},
+        // Flipped bits that run the coded data into a marker, or out of codes.
+        DamageCase{"FlipRunsIntoTheEnd", "detailed.jpg", Flip<1089, 0>},
+        DamageCase{"FlipOfTheLastByteRunsIntoTheEnd", "detailed.jpg", Flip<1539, 7>},
+        DamageCase{"FlipRunsIntoTheNextScan", "detailed-progressive.jpg", Flip<701, 3>},
+        DamageCase{"FlipGivesABadCode", "detailed-progressive.jpg", Flip<242, 7>},
+        DamageCase{"FlipBreaksARestartMarker", "detailed-restart.jpg", Flip<919, 7>},
+        DamageCase{"FlipRunsIntoTheEndInsteadOfARestart", "detailed-restart.jpg", Flip<1263, 3>},
+        // Cut files.
+        DamageCase{"CutInTheScan", "detailed.jpg", CutInTheScan<false>, Refusal::TruncatedData},
+        DamageCase{"CutInTheScanAndClosed", "detailed.jpg", CutInTheScan<true>},
+        DamageCase{"CutInAProgressiveScanAndClosed", "detailed-progressive.jpg", CutInTheScan<true>},
+        DamageCase{"CutInARestartIntervalAndClosed", "detailed-restart.jpg", CutInTheScan<true>}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(JpegCorruption, AMissingRestartMarkerIsRefused) {

@@ -49,8 +49,8 @@ double MeanDifference(const GpBitmap& a, const GpBitmap& b) {
   return sum / (3.0 * a.Width() * a.Height());
 }
 
-std::size_t FindMarker(const Bytes& file, unsigned char code) {
-  for (std::size_t i = 0; i + 1 < file.size(); ++i) {
+std::size_t FindMarker(const Bytes& file, unsigned char code, std::size_t from) {
+  for (std::size_t i = from; i + 1 < file.size(); ++i) {
     if (file[i] == 0xFF && file[i + 1] == code) return i;
   }
   return std::string::npos;

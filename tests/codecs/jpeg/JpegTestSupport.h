@@ -25,7 +25,8 @@ int Distance(const Rgb& a, const Rgb& b);
 // The mean of the channels' absolute differences over two same-sized bitmaps.
 double MeanDifference(const Gdiplus::GpBitmap& a, const Gdiplus::GpBitmap& b);
 
-// Where the first marker with this code starts (its 0xFF byte); npos when absent.
-std::size_t FindMarker(const Bytes& file, unsigned char code);
+// Where the first marker with this code at or after from starts (its 0xFF
+// byte); npos when absent.
+std::size_t FindMarker(const Bytes& file, unsigned char code, std::size_t from = 0);
 
 }  // namespace jpeg_test

@@ -38,16 +38,40 @@ Refusal RefusalOfError(j_common_ptr cinfo, int code) {
   FailJpeg(cinfo, IsMemoryError(code) ? OutOfMemory : manager.failure);
 }
 
-// Warnings that lose no pixel: bytes the decoder skips between one segment
-// and the next marker (padding that some cameras write), and a JFIF version
-// number it does not know (the header's other fields read as before).
-bool IsHarmlessWarning(int code) { return code == JWRN_EXTRANEOUS_DATA || code == JWRN_JFIF_MAJOR; }
+bool ScanHasBegun(j_common_ptr cinfo) {
+  return cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > 0;
+}
+
+// Which libjpeg warnings refuse a file: the one place that decides it, for
+// every decoder that installs this manager. None means the warning loses
+// no pixel and the decode goes on; there are two such:
+// - a JFIF version number libjpeg does not know (the header's other fields
+//   read as before);
+// - bytes skipped before a marker between the segments of the header,
+//   before the first scan (padding that some cameras write).
+// Once a scan has begun, skipped bytes mean that the coded data did not end
+// where its segment ends: somewhere it stopped making sense, and the pixels
+// from there on are garbage. So they refuse the file, as does every warning
+// libjpeg raises while it decodes coded data (a marker met too early, a bad
+// Huffman code, a restart marker out of place, an inconsistent
+// progression); data that ends before the file's end marker is truncated.
+Refusal RefusalOfWarning(j_common_ptr cinfo, int code) {
+  switch (code) {
+    case JWRN_JFIF_MAJOR:
+      return Refusal::None;
+    case JWRN_EXTRANEOUS_DATA:
+      return ScanHasBegun(cinfo) ? Refusal::CorruptData : Refusal::None;
+    case JWRN_JPEG_EOF:
+      return Refusal::TruncatedData;
+    default:
+      return Refusal::CorruptData;
+  }
+}
 
 void OnJpegMessage(j_common_ptr cinfo, int level) {
   if (level >= 0) return;  // trace messages
-  const int code = cinfo->err->msg_code;
-  if (IsHarmlessWarning(code)) return;
-  RefuseJpeg(cinfo, code == JWRN_JPEG_EOF ? Refusal::TruncatedData : Refusal::CorruptData);
+  const Refusal refusal = RefusalOfWarning(cinfo, cinfo->err->msg_code);
+  if (refusal != Refusal::None) RefuseJpeg(cinfo, refusal);
 }
 
 void Silent(j_common_ptr) {}

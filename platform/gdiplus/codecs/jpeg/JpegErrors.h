@@ -2,8 +2,9 @@
 // exits. Errors jump back to the codec's setjmp point, with the status the
 // encoder reports and the refusal the decoder reports. A warning that means
 // missing or corrupt data jumps back as well, since such data must not end
-// up in a file we write back; the few warnings that lose no pixel (bytes
-// between segments, an unknown JFIF version) are let through.
+// up in a file we write back; the two that lose no pixel (bytes between
+// the segments of the header, an unknown JFIF version) are let through.
+// JpegErrors.cpp decides which, in one place.
 //
 // The usual shape: an object that owns the libjpeg struct (its destructor
 // calls jpeg_destroy) lives outside the function that calls setjmp, and

@@ -39,10 +39,17 @@ gray.save("gray.jpg", quality=95)
 gray.save("gray-progressive.jpg", quality=95, progressive=True)
 quadrants("CMYK", [(255, 0, 0, 0), (0, 255, 0, 0), (0, 0, 255, 0), (0, 0, 0, 128)]).save(
     "cmyk-adobe.jpg", quality=95)
+# A detailed picture (a Mandelbrot set), whose coded data a flipped bit
+# throws off in each way the decoder notices; baseline and progressive here,
+# with restart markers below.
+detail = Image.effect_mandelbrot((64, 48), (-2, -1.2, 1, 1.2), 60).convert("RGB")
+detail.save("detailed.jpg", quality=90)
+detail.save("detailed-progressive.jpg", quality=90, progressive=True)
 PY
 
 jpegtran -arithmetic -outfile arithmetic.jpg baseline-444.jpg
 jpegtran -restart 1 -outfile restart.jpg baseline-420.jpg
+jpegtran -restart 1 -outfile detailed-restart.jpg detailed.jpg
 
 # A progressive file with one scan per coefficient: 64 scans.
 { echo "0: 0 0 0 0;"; i=1; while [ $i -le 63 ]; do echo "0: $i $i 0 0;"; i=$((i + 1)); done; } > gray.scans
