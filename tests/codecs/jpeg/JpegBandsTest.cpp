@@ -307,6 +307,15 @@ INSTANTIATE_TEST_SUITE_P(
                              const std::size_t at = (ScanData(f) + f.size()) / 2;
                              f[at] = 0xFF, f[at + 1] = 0xD0;
                            }},
+                    Damage{"stray_bytes_before_each_restart", 0,
+                           [](Bytes& f) {
+                             const auto restarts = Restarts(f);
+                             for (auto at = restarts.rbegin(); at != restarts.rend(); ++at) {
+                               f.insert(f.begin() + static_cast<std::ptrdiff_t>(*at), 16, 0x5A);
+                             }
+                           }},
+                    Damage{"unmarked_stray_bytes_before_the_end", -1,
+                           [](Bytes& f) { f.insert(f.end() - 2, 16, 0x5A); }},
                     Damage{"unmarked_cut", -1, [](Bytes& f) { f.resize(f.size() - 300); }},
                     Damage{"unmarked_cut_before_the_end", -1,
                            [](Bytes& f) {

@@ -339,7 +339,13 @@ bool RunBand(BandDecoder& decoder, const std::vector<BYTE>& bytes, const Band& b
     for (JDIMENSION i = 0; i < count; ++i) rows[i] = job.bitmap->Row(y + static_cast<INT>(i));
     if (jpeg_read_scanlines(&cinfo, rows, count) == 0) return false;
   }
-  jpeg_abort_decompress(&cinfo);
+  // The rows beyond the kept ones, and the end of the band's file, are read
+  // as the one-thread decode reads them, so that stray bytes after the
+  // band's last interval refuse the band as they refuse the file.
+  while (cinfo.output_scanline < cinfo.output_height) {
+    if (jpeg_read_scanlines(&cinfo, scratch, 1) != 1) return false;
+  }
+  jpeg_finish_decompress(&cinfo);
   return true;
 }
 

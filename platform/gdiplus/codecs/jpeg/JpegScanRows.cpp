@@ -294,6 +294,9 @@ bool ScanRows::Walk(const std::function<void(std::size_t rowsDone)>& rowsDone) {
     }
     starts_[row + 1].bit = bits.Position();
     starts_[row + 1].dc = dc;
+    if (row + 2 == starts_.size() && (bits.Position() + 7) / 8 != dataBits_ / 8) {
+      return false;  // bytes after the last unit: the one-thread decode tells whether they are stray
+    }
     rowsDone(row + 1);
   }
   return true;

@@ -38,8 +38,9 @@ class ScanRows {
   static std::optional<ScanRows> Prepare(FileBytes file, std::size_t data, const jpeg_decompress_struct& header);
 
   // Decodes the codes row by row, telling rowsDone after each; false when
-  // a code is not in its table or the codes run beyond the data (the
-  // one-thread decode then says what is wrong). Starts()[r] is then where
+  // a code is not in its table, the codes run beyond the data, or whole
+  // bytes follow the last unit (the one-thread decode then says what is
+  // wrong). Starts()[r] is then where
   // row r begins, and Starts()[rows] where the scan ends.
   bool Walk(const std::function<void(std::size_t rowsDone)>& rowsDone);
   const std::vector<ScanRowStart>& Starts() const { return starts_; }
