@@ -34,12 +34,13 @@ bool OneThreadDiffers(codecs::FileBytes file, const EngineLimits& limits, codecs
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // 2^17 pixels reach every path of the decoder (a 65535-pixel side among
-  // them, and the decode in bands, which starts at 2^16) and keep a run to
+  // 2^16 pixels reach every path of the decoder (a 65535-pixel side among
+  // them, and the decode in bands, which starts at 2^16: two seeds are
+  // 256 x 256, with restart markers and without) and keep a run to
   // milliseconds: a mutated frame header of a million pixels, which
   // arithmetic coding or a progressive file fills from a few bytes, made
   // runs of seconds.
-  constexpr EngineLimits kLimits{.maxPixels = std::int64_t{1} << 17};
+  constexpr EngineLimits kLimits{.maxPixels = std::int64_t{1} << 16};
   std::unique_ptr<GpBitmap> bitmap;
   codecs::SetCodecThreadsForTesting(4);  // files with restart markers or without decode in bands
   const codecs::Refusal refusal = codecs::DecodeJpeg(codecs::FileBytes(data, size), kLimits, bitmap);
