@@ -47,8 +47,10 @@ GpStatus GdipGetImageFileFootprint(const WCHAR* filename, std::uint64_t* fileByt
   const engine::Codec* codec = engine::FindCodecByContent(bytes);
   if (codec == nullptr) return Ok;
   *fileBytes = static_cast<std::uint64_t>(opened.st_size);
-  const std::int64_t largest = engine::Limits().MaxImageBytes();
+  // The largest bitmap a decode makes: twice the default one for 16-bit
+  // samples.
   const std::optional<codecs::ImageExtent> extent = codec->probe(bytes);
+  const std::int64_t largest = engine::Limits().MaxImageBytes() * (extent && extent->bitsPerPixel > 32 ? 2 : 1);
   *bitmapBytes = static_cast<std::uint64_t>(extent ? std::clamp<std::int64_t>(extent->Bytes(), 0, largest) : largest);
   return Ok;
 }

@@ -86,6 +86,11 @@ INSTANTIATE_TEST_SUITE_P(
                     FootprintCase{"PngPalette", PngHeader(101, 80, 4, 3), 104 * 80},
                     FootprintCase{"PngSixteenBits", PngHeader(100, 80, 16, 2), 100 * 80 * 8},
                     FootprintCase{"PngHeaderCutShort", CutShort(PngHeader(100, 80, 8, 6), 20), kLargest},
+                    // A 16-bit image may take twice the largest 32-bit bitmap.
+                    FootprintCase{"PngSixteenBitsLarge", PngHeader(16000, 16000, 16, 6), 16000ull * 16000 * 8},
+                    FootprintCase{"PngHugeSides", PngHeader(0xFFFFFFFF, 0xFFFFFFFF, 8, 6), kLargest},
+                    FootprintCase{"PngHugeSidesSixteenBits", PngHeader(0x7FFFFFFF, 0x7FFFFFFF, 16, 6), 2 * kLargest},
+                    FootprintCase{"BmpHugeSides", BmpHeader(-0x7FFFFFFF - 1, -0x7FFFFFFF - 1, 32), kLargest},
                     FootprintCase{"GifScreen", Bytes{'G', 'I', 'F', '8', '9', 'a', 0x10, 0x27, 0x20, 0x4E},
                                   10000u * 20000},
                     FootprintCase{"BmpBottomUp", BmpHeader(100, 80, 24), 100 * 80 * 4},

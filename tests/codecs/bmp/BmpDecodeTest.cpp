@@ -272,4 +272,28 @@ TEST(BmpMetadataBound, AProfileBeyondTheBoundIsDropped) {
   EXPECT_EQ(BytesOf(decoded->Properties(), PropertyTagICCProfile).size(), 600u);
 }
 
+// The name of a linked profile, which a V5 header points at as it would
+// at an embedded one, is held to the same bound: a crafted header may
+// name most of the file. Its colour-space fields go with it.
+TEST(BmpMetadataBound, ALinkedProfileNameBeyondTheBoundIsDropped) {
+  std::unique_ptr<GpBitmap> bitmap;
+  ASSERT_EQ(GpBitmap::Create(Gdiplus::EngineLimits{}, 2, 2, PixelFormat32bppARGB, bitmap), Ok);
+  std::vector<BYTE> fields(52 + 4, 0);     // type, end points and gamma, intent
+  std::copy_n("KNIL", 4, fields.begin());  // "LINK" as a little-endian word
+  fields.insert(fields.end(), 600, 'n');
+  bitmap->Properties().Set(PropertyTagBmpColourSpace, PropertyTagTypeUndefined, fields);
+  std::vector<BYTE> file;
+  ASSERT_EQ(codecs::EncodeBmp(*bitmap, file), Ok);
+
+  Gdiplus::EngineLimits limits;
+  limits.maxMetadataBytes = 599;
+  std::unique_ptr<GpBitmap> decoded;
+  ASSERT_EQ(codecs::DecodeBmp(file, limits, decoded), codecs::Refusal::None);
+  EXPECT_EQ(decoded->Properties().Find(PropertyTagBmpColourSpace), nullptr);
+  limits.maxMetadataBytes = 700;
+  ASSERT_EQ(codecs::DecodeBmp(file, limits, decoded), codecs::Refusal::None);
+  const std::span<const BYTE> kept = BytesOf(decoded->Properties(), PropertyTagBmpColourSpace);
+  EXPECT_EQ(std::vector<BYTE>(kept.begin(), kept.end()), fields);
+}
+
 }  // namespace

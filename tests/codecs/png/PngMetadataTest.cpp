@@ -145,6 +145,25 @@ TEST(PngMetadataBound, WhatNoLongerFitsIsDropped) {
   EXPECT_EQ(RecordOf(decoded->Properties(), PropertyTagPngChunks, DecodePngChunks)->size(), 3u);
 }
 
+// Compressed text is inflated to be checked, and what it inflates to
+// counts against the bound: a file of many small streams that each
+// inflate to megabytes costs no more work than the bound in all.
+TEST(PngMetadataBound, CompressedTextCountsAtItsInflatedSize) {
+  const std::vector<BYTE> text(400, 'z');
+  const std::vector<BYTE> stream = codecs::ZlibCompress(text);
+  Bytes body{0};  // deflate
+  body.insert(body.end(), stream.begin(), stream.end());
+  const Bytes file = BuildPng(Picture(
+      false, {{"zTXt", Joined("First", body)}, {"zTXt", Joined("Second", body)}, {"zTXt", Joined("Third", body)}}));
+  Gdiplus::EngineLimits limits;
+  limits.maxMetadataBytes = 1000;
+  std::unique_ptr<GpBitmap> decoded;
+  ASSERT_EQ(codecs::DecodePng(file, limits, decoded), codecs::Refusal::None);
+  const auto kept = RecordOf(decoded->Properties(), PropertyTagPngChunks, DecodePngChunks);
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(kept->size(), 2u);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Png, PngMetadataTest,
     testing::Values(

@@ -20,7 +20,10 @@ std::optional<FileBytes> ProfileBytes(FileBytes file, FileBytes header) {
   return file.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(size));
 }
 
-void ReadColourSpace(FileBytes file, const BmpInfo& info, FileBytes header, PropertyItems& items) {
+// The fields, and a linked profile's name with them; none of it when the
+// name is larger than maxMetadataBytes.
+void ReadColourSpace(FileBytes file, const BmpInfo& info, FileBytes header, std::size_t maxMetadataBytes,
+                     PropertyItems& items) {
   if (info.headerSize < kV4HeaderSize) return;
   const FileBytes fields = header.subspan(kColourSpaceAt, kColourSpaceBytes);
   std::vector<BYTE> value(fields.begin(), fields.end());
@@ -28,7 +31,9 @@ void ReadColourSpace(FileBytes file, const BmpInfo& info, FileBytes header, Prop
     const FileBytes intent = header.subspan(kIntentAt, 4);
     value.insert(value.end(), intent.begin(), intent.end());
     if (ReadU32LE(fields.data()) == kColourSpaceLinked) {
-      if (const auto name = ProfileBytes(file, header)) value.insert(value.end(), name->begin(), name->end());
+      const auto name = ProfileBytes(file, header);
+      if (name && name->size() > maxMetadataBytes) return;
+      if (name) value.insert(value.end(), name->begin(), name->end());
     }
   }
   items.Set(PropertyTagBmpColourSpace, PropertyTagTypeUndefined, value);
@@ -47,7 +52,7 @@ void ReadBmpMetadata(FileBytes file, const BmpInfo& info, std::size_t maxMetadat
       SetPixelsPerUnit(items, {true, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)});
     }
   }
-  ReadColourSpace(file, info, header, items);
+  ReadColourSpace(file, info, header, maxMetadataBytes, items);
   if (info.headerSize != kV5HeaderSize || ReadU32LE(&header[kColourSpaceAt]) != kColourSpaceEmbedded) return;
   const auto profile = ProfileBytes(file, header);
   if (profile && profile->size() <= maxMetadataBytes && ProfileIsFor(*profile, "RGB "))

@@ -9,7 +9,8 @@
 namespace Gdiplus::codecs::bmp {
 
 // A profile that lies outside the file, is of another colour space than
-// RGB or is larger than maxMetadataBytes is not kept.
+// RGB or is larger than maxMetadataBytes is not kept; nor are the
+// colour-space fields whose linked profile's name is larger than that.
 void ReadBmpMetadata(FileBytes file, const BmpInfo& info, std::size_t maxMetadataBytes, PropertyItems& items);
 
 }  // namespace Gdiplus::codecs::bmp

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -68,7 +69,14 @@ struct ImageExtent {
   std::int64_t height = 0;
   int bitsPerPixel = 32;
 
-  std::int64_t Bytes() const { return (width * bitsPerPixel + 31) / 32 * 4 * height; }
+  // Saturates rather than overflow: a crafted header may give sides of
+  // billions.
+  std::int64_t Bytes() const {
+    if (width <= 0 || height <= 0) return 0;
+    const std::int64_t rowBytes = (width * bitsPerPixel + 31) / 32 * 4;  // sides are at most 2^32
+    return height > std::numeric_limits<std::int64_t>::max() / rowBytes ? std::numeric_limits<std::int64_t>::max()
+                                                                        : rowBytes * height;
+  }
 };
 std::optional<ImageExtent> ProbeBmp(FileBytes head);
 std::optional<ImageExtent> ProbePng(FileBytes head);

@@ -29,6 +29,7 @@ constexpr std::size_t kMaxKeywordBytes = 79;
 // What a kept text may inflate to when the writer checks it again: the
 // most the reader lets in.
 constexpr std::size_t kInflatedBytesWhenWritten = EngineLimits{}.maxInflatedMetadataBytes;
+constexpr std::size_t kMetadataBytesWhenWritten = EngineLimits{}.maxMetadataBytes;
 // The gamma values libpng takes: 1/6250 to 6250, in units of 1/100000.
 constexpr std::uint32_t kSmallestGamma = 16;
 constexpr std::uint32_t kLargestGamma = 625000000;
@@ -293,17 +294,26 @@ bool IsValidText(FileBytes data) {
   return keyword && IsKeyword(keyword->first) && !HasNul(keyword->second);
 }
 
+// Inflates compressed text to check it: within the bound on one item and
+// the room left, which it takes, so that many small streams that each
+// inflate to megabytes cannot make a file's check cost more than the room.
+std::optional<std::vector<BYTE>> InflateToCheck(FileBytes stream, std::size_t maxInflatedBytes, MetadataBudget& room) {
+  auto text = Inflate(stream, std::min(maxInflatedBytes, room.Left()));
+  if (!text || !room.Take(text->size())) return std::nullopt;
+  return text;
+}
+
 // zTXt: a keyword, deflate, and a stream that inflates within the bound.
-bool IsValidCompressedText(FileBytes data, std::size_t maxInflatedBytes) {
+bool IsValidCompressedText(FileBytes data, std::size_t maxInflatedBytes, MetadataBudget& room) {
   const auto keyword = SplitKeyword(data);
   if (!keyword || !IsKeyword(keyword->first) || keyword->second.empty() || keyword->second[0] != 0) return false;
-  const auto text = Inflate(keyword->second.subspan(1), maxInflatedBytes);
+  const auto text = InflateToCheck(keyword->second.subspan(1), maxInflatedBytes, room);
   return text && !HasNul(*text);
 }
 
 // iTXt: a keyword, a compression flag and method, a language tag, a
 // translated keyword and UTF-8 text, which inflates when compressed.
-bool IsValidInternationalText(FileBytes data, std::size_t maxInflatedBytes) {
+bool IsValidInternationalText(FileBytes data, std::size_t maxInflatedBytes, MetadataBudget& room) {
   const auto keyword = SplitKeyword(data);
   if (!keyword || !IsKeyword(keyword->first) || keyword->second.size() < 2) return false;
   const BYTE compressed = keyword->second[0];
@@ -320,19 +330,20 @@ bool IsValidInternationalText(FileBytes data, std::size_t maxInflatedBytes) {
   if (!IsUtf8(afterLanguage.first(translationBytes))) return false;
   const FileBytes text = afterLanguage.subspan(translationBytes + 1);
   if (compressed == 0) return !HasNul(text) && IsUtf8(text);
-  const auto inflated = Inflate(text, maxInflatedBytes);
+  const auto inflated = InflateToCheck(text, maxInflatedBytes, room);
   return inflated && !HasNul(*inflated) && IsUtf8(*inflated);
 }
 
 // Whether a chunk kept as it is may be written as it is: its type's
 // reserved bit clear (the third letter a capital), and a text chunk that
 // follows the PNG rules for its kind. Another reader would warn about
-// anything else, or refuse the file.
-bool IsValidKeptChunk(ChunkType type, FileBytes data, std::size_t maxInflatedBytes) {
+// anything else, or refuse the file. Compressed text takes what it
+// inflates to from room.
+bool IsValidKeptChunk(ChunkType type, FileBytes data, std::size_t maxInflatedBytes, MetadataBudget& room) {
   if ((type & 0x2000u) != 0) return false;
   if (type == Type("tEXt")) return IsValidText(data);
-  if (type == Type("zTXt")) return IsValidCompressedText(data, maxInflatedBytes);
-  if (type == Type("iTXt")) return IsValidInternationalText(data, maxInflatedBytes);
+  if (type == Type("zTXt")) return IsValidCompressedText(data, maxInflatedBytes, room);
+  if (type == Type("iTXt")) return IsValidInternationalText(data, maxInflatedBytes, room);
   return true;
 }
 
@@ -507,7 +518,7 @@ void ReadPngMetadata(FileBytes file, const EngineLimits& limits, PropertyItems& 
       continue;
     }
     if (!IsKeptAsItIs(chunk.type) || !room.budget.Take(chunk.data.size() + MetadataBudget::kEntryBytes)) continue;
-    if (!IsValidKeptChunk(chunk.type, chunk.data, limits.maxInflatedMetadataBytes)) continue;
+    if (!IsValidKeptChunk(chunk.type, chunk.data, limits.maxInflatedMetadataBytes, room.budget)) continue;
     if (chunk.type == Type("sBIT") || chunk.type == Type("bKGD")) {
       bool& seen = chunk.type == Type("sBIT") ? keptSignificantBits : keptBackground;
       if (seen) continue;
@@ -546,13 +557,17 @@ void PngMetadataChunks::Write(PngPlace place, PngFileWriter& writer) const {
   // Kept chunks: sBIT and bKGD where PNG wants them and when they fit,
   // the others where the old file had them.
   const auto kept = RecordOf(items_, PropertyTagPngChunks, DecodePngChunks);
+  // The reader kept no more text than inflates within this in all.
+  MetadataBudget inflateRoom(kMetadataBytesWhenWritten);
   for (const KeptPngChunk& chunk : kept.value_or(std::vector<KeptPngChunk>{})) {
     const ChunkType type = ReadU32BE(chunk.letters.data());
     const FileBytes data = chunk.data;
     bool fits = IsKeptAsItIs(type) && chunk.place == static_cast<BYTE>(place);
     if (type == Type("sBIT")) fits = place == PngPlace::BeforePalette && FitsSignificantBits(data, header_);
     if (type == Type("bKGD")) fits = place == PngPlace::BeforeData && FitsBackground(data, header_, paletteEntries_);
-    if (fits && IsValidKeptChunk(type, data, kInflatedBytesWhenWritten)) writer.Chunk(LettersOf(type), data);
+    if (fits && IsValidKeptChunk(type, data, kInflatedBytesWhenWritten, inflateRoom)) {
+      writer.Chunk(LettersOf(type), data);
+    }
   }
 }
 
