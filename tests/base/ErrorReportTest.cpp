@@ -347,8 +347,19 @@ INSTANTIATE_TEST_SUITE_P(
                     LogPlace{"FolderOfAnotherUser", GiveFolderToAnotherUser, Lands::InStateFolder, true},
                     LogPlace{"FolderWritableByAll", [](const std::filesystem::path& d) { SetFolderMode(d, 0777); },
                              Lands::InStateFolder},
-                    LogPlace{"FolderWritableByItsGroup", [](const std::filesystem::path& d) { SetFolderMode(d, 0770); },
-                             Lands::InStateFolder},
+                    LogPlace{"FolderWritableByAGroupOfOthers",
+                             [](const std::filesystem::path& d) {
+                               ASSERT_EQ(chown(d.c_str(), geteuid(), kOtherUser), 0);
+                               SetFolderMode(d, 0770);
+                             },
+                             Lands::InStateFolder, true},
+                    // root's group on Debian is root's own: named so, with no other member.
+                    LogPlace{"FolderWritableByTheUsersOwnGroup",
+                             [](const std::filesystem::path& d) {
+                               ASSERT_EQ(chown(d.c_str(), geteuid(), 0), 0);
+                               SetFolderMode(d, 0770);
+                             },
+                             Lands::Beside, true},
                     LogPlace{"StickyFolderWritableByAll",
                              [](const std::filesystem::path& d) { SetFolderMode(d, 01777); }, Lands::Beside},
                     LogPlace{"OwnLogReadableByAll",

@@ -4,6 +4,8 @@
 #include "posix/WholeIo.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -25,13 +28,41 @@ constexpr auto kLockWait = std::chrono::seconds(1);
 constexpr auto kLockRetry = std::chrono::milliseconds(20);
 constexpr int kMostLinks = 40;  // the kernel's own limit for one path
 
+// The user's own group, as systems that give each user a group of their
+// own make it (and a umask of 002 then leaves the user's folders writable
+// by it): the user's primary group, named as the user, with no other
+// member. False when either cannot be looked up.
+bool IsUsersOwnGroup(gid_t group) {
+  std::vector<char> userText(16384);
+  struct passwd user {};
+  struct passwd* foundUser = nullptr;
+  if (getpwuid_r(geteuid(), &user, userText.data(), userText.size(), &foundUser) != 0 || foundUser == nullptr) {
+    return false;
+  }
+  if (user.pw_gid != group) return false;
+  std::vector<char> groupText(16384);
+  struct group entry {};
+  struct group* foundGroup = nullptr;
+  if (getgrgid_r(group, &entry, groupText.data(), groupText.size(), &foundGroup) != 0 || foundGroup == nullptr) {
+    return false;
+  }
+  if (std::strcmp(entry.gr_name, user.pw_name) != 0) return false;
+  for (char** member = entry.gr_mem; member != nullptr && *member != nullptr; ++member) {
+    if (std::strcmp(*member, user.pw_name) != 0) return false;
+  }
+  return true;
+}
+
 // A folder in which no one but the user (and root) can put or swap a
-// name: theirs, and writable by no one else, or sticky, where no one may
-// rename or remove the names of others.
+// name: theirs, and writable by no one else (its group only when that is
+// the user's own group), or sticky, where no one may rename or remove the
+// names of others.
 bool IsTrustedFolder(const struct stat& folder) {
   if (!S_ISDIR(folder.st_mode)) return false;
   if (folder.st_uid != geteuid() && folder.st_uid != 0) return false;
-  return (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (folder.st_mode & S_ISVTX) != 0;
+  if ((folder.st_mode & S_ISVTX) != 0) return true;
+  if ((folder.st_mode & S_IWOTH) != 0) return false;
+  return (folder.st_mode & S_IWGRP) == 0 || IsUsersOwnGroup(folder.st_gid);
 }
 
 // The components of a path, last first, as a stack to take them from.
