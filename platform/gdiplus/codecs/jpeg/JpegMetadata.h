@@ -38,6 +38,14 @@ void ReadJpegMetadata(FileBytes file, const jpeg_decompress_struct& cinfo, bool 
 // items before libjpeg runs; the segments that go as they are are read
 // from the items as they are written.
 struct JpegWritePlan {
+  // Moved, never copied: copied segments may point into adobe.
+  JpegWritePlan() = default;
+  JpegWritePlan(const JpegWritePlan&) = delete;
+  JpegWritePlan& operator=(const JpegWritePlan&) = delete;
+  JpegWritePlan(JpegWritePlan&&) = default;
+  JpegWritePlan& operator=(JpegWritePlan&&) = default;
+  ~JpegWritePlan() = default;
+
   const PropertyItems* items = nullptr;
   bool writeJfif = true;
   UINT8 densityUnit = 0;

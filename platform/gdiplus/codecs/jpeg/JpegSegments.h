@@ -3,7 +3,7 @@
 //
 // - Read into the picture's items and written anew from them: JFIF (the
 //   source's version and density), EXIF (sizes and orientation patched,
-//   thumbnail removed), XMP and its extension (sizes patched), the ICC
+//   thumbnail removed), XMP (the main packet's sizes patched) and its extension, the ICC
 //   profile, Photoshop resources (without their thumbnail), comments.
 // - Copied byte for byte, in the file's order: every other APPn segment,
 //   whether the engine knows it or not (vendor segments, FLIR, FlashPix
