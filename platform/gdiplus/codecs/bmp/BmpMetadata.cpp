@@ -50,8 +50,7 @@ void ReadBmpMetadata(FileBytes file, const BmpInfo& info, std::size_t maxMetadat
   ReadColourSpace(file, info, header, items);
   if (info.headerSize != kV5HeaderSize || ReadU32LE(&header[kColourSpaceAt]) != kColourSpaceEmbedded) return;
   const auto profile = ProfileBytes(file, header);
-  if (profile && profile->size() <= maxMetadataBytes && ProfileIsFor(*profile, "RGB "))
-    items.Set(PropertyTagICCProfile, PropertyTagTypeByte, *profile);
+  if (profile && profile->size() <= maxMetadataBytes && ProfileIsFor(*profile, "RGB ")) items.Set(PropertyTagICCProfile, PropertyTagTypeByte, *profile);
 }
 
 }  // namespace Gdiplus::codecs::bmp
