@@ -32,7 +32,7 @@ struct Codec {
   // file's grid and the writer (Codecs.h); null for the others.
   std::optional<codecs::CropGrid> (*cropGrid)(codecs::FileBytes file) = nullptr;
   Status (*encodeCrop)(codecs::FileBytes file, const GpBitmap& crop, INT left, INT top, const EngineLimits& limits,
-                       std::vector<BYTE>& out) = nullptr;
+                       std::span<BYTE> blockMemory, std::vector<BYTE>& out) = nullptr;
 };
 
 std::span<const Codec> CodecTable();

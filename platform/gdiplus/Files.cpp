@@ -122,17 +122,16 @@ GpStatus GdipSaveImageToFileWithReason(GpImage* image, const WCHAR* filename, co
   if (codec == nullptr) return InvalidParameter;
   if (record->bitmap->IsLocked()) return WrongState;
 
+  // An untouched crop of a decoded file goes from the file's coded data
+  // where its codec can write it so (its blocks in the block kept from the
+  // source, deleted before the save); any other bitmap is coded.
+  std::vector<BYTE> bytes;
+  const bool fromFile = !saveFlag && engine::EncodeCodedCrop(*record, *codec, engine::Limits(), bytes);
   // The encoder's buffers take the place of a block kept from a bitmap
   // deleted before the save, rather than sitting beside it.
   ReleaseKeptPixelMemory();
   if (saveFlag) return engine::StartMultiFrameSave(*record, *codec, PathBytes(filename));
-  std::vector<BYTE> bytes;
-  // An untouched crop of a decoded file goes from the file's coded data
-  // where its codec can write it so; any other bitmap is coded.
-  if (!engine::EncodeCodedCrop(*record, *codec, engine::Limits(), bytes) &&
-      (status = codec->encode(*record->bitmap, bytes)) != Ok) {
-    return status;
-  }
+  if (!fromFile && (status = codec->encode(*record->bitmap, bytes)) != Ok) return status;
   const SaveResult written = engine::WriteEncodedFile(PathBytes(filename), bytes);
   *reason = posix::PathBytesToWide(written.reason);
   return written.status;

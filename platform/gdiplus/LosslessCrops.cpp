@@ -58,6 +58,7 @@ void NoteCodedSource(ImageRecord& record, const Codec& codec, const FileOrigin& 
   source->identity = *origin.identity;
   source->gridWidth = grid->width;
   source->gridHeight = grid->height;
+  source->coefficientBytes = grid->coefficientBytes;
   source->generation = record.bitmap->PixelGeneration();
   record.codedSource = std::move(source);
 }
@@ -83,9 +84,18 @@ bool EncodeCodedCrop(const ImageRecord& record, const Codec& codec, const Engine
   if (!record.codedCrop || codec.encodeCrop == nullptr || record.frames.size() != 1) return false;
   const CodedCrop& crop = *record.codedCrop;
   if (crop.source->codec != &codec || record.bitmap->PixelGeneration() != crop.generation) return false;
+  // The blocks' memory first, while the block of the deleted source is
+  // still kept for it; within libjpeg's bound, else libjpeg's own.
+  PixelMemory blocks;
+  if (crop.source->coefficientBytes <= static_cast<std::uint64_t>(limits.maxJpegMemoryBytes)) {
+    blocks = AllocatePixelMemory(static_cast<std::size_t>(crop.source->coefficientBytes), PixelFill::Overwritten);
+  }
   FileContent file;
   if (!ReadSourceAgain(*crop.source, limits, file)) return false;
-  if (codec.encodeCrop(file.Bytes(), *record.bitmap, crop.left, crop.top, limits, out) == Ok) return true;
+  const std::span<BYTE> blockMemory = blocks ? std::span<BYTE>(blocks.get(), blocks.size()) : std::span<BYTE>();
+  if (codec.encodeCrop(file.Bytes(), *record.bitmap, crop.left, crop.top, limits, blockMemory, out) == Ok) {
+    return true;
+  }
   out.clear();
   return false;
 }

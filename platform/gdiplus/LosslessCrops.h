@@ -35,6 +35,7 @@ struct CodedSource {
   FileIdentity identity;
   int gridWidth = 0;
   int gridHeight = 0;
+  std::uint64_t coefficientBytes = 0;
   std::uint64_t generation = 0;
 };
 
@@ -58,9 +59,10 @@ void NoteCodedSource(ImageRecord& record, const Codec& codec, const FileOrigin& 
 void NoteCropOrigin(ImageRecord& crop, const CropOrigin& origin);
 
 // For a save of record with codec: the file written from the source's
-// coded data, true; false when the bitmap is no unchanged coded crop for
-// that codec or the file no longer is the version decoded (out is then
-// empty, and the bitmap is to be coded anew).
+// coded data, true, its blocks laid out in the pixel memory kept from the
+// bitmap deleted before the save (so call it before that is given back); false when the bitmap is no unchanged coded
+// crop for that codec or the file no longer is the version decoded (out is then empty, and the bitmap is to be coded
+// anew).
 bool EncodeCodedCrop(const ImageRecord& record, const Codec& codec, const EngineLimits& limits, std::vector<BYTE>& out);
 
 }  // namespace Gdiplus::engine

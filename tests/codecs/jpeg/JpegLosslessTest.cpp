@@ -385,4 +385,64 @@ TEST_F(JpegLosslessChanged, ASourceFileRewrittenBeforeTheSaveIsNotRead) {
   EXPECT_EQ(saved.width, 187);
 }
 
+// The APPn and COM segments before the first scan, each its marker and
+// payload, and the bytes after the end of the image.
+struct Segments {
+  std::vector<std::pair<int, Bytes>> segments;
+  Bytes trailer;
+  bool operator==(const Segments&) const = default;
+};
+
+Segments SegmentsOf(const Bytes& file) {
+  Segments out;
+  std::size_t at = 2;
+  while (at + 4 <= file.size() && file[at] == 0xFF) {
+    const int marker = file[at + 1];
+    const std::size_t length = (std::size_t{file[at + 2]} << 8) | file[at + 3];
+    if (marker == 0xDA) break;
+    if ((marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE) {
+      out.segments.emplace_back(marker, Bytes(file.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                                              file.begin() + static_cast<std::ptrdiff_t>(at + 2 + length)));
+    }
+    at += 2 + length;
+  }
+  for (std::size_t end = file.size(); end >= at + 2; --end) {
+    if (file[end - 2] == 0xFF && file[end - 1] == 0xD9) {
+      out.trailer.assign(file.begin() + static_cast<std::ptrdiff_t>(end), file.end());
+      break;
+    }
+  }
+  return out;
+}
+
+TEST_F(JpegLosslessChanged, APhonePhotoKeepsTheMetadataACodedCropKeeps) {
+  const fs::path source = fs::path(VORLANE_METADATA_FIXTURES) / "phone.jpg";
+  const RECT stored{16, 16, 157, 115};  // the fixture is 160 x 120, 4:2:0
+  const auto save = [&](const fs::path& output, bool touch) {
+    Draw_ns::BitmapHolder_cl loaded;
+    Draw_ns::BitmapHolder_cl result;
+    Draw_ns::Image_cl::Load(loaded, Text(source));
+    Draw_ns::Image_cl::Crop(stored, loaded, result);
+    loaded.DeleteBitmap();
+    if (touch) {  // a lock for writing, nothing written: coded anew all the same
+      Gdiplus::BitmapData data{};
+      const Gdiplus::Rect area(0, 0, 1, 1);
+      ASSERT_EQ(result.GetBitmap()->LockBits(&area, Gdiplus::ImageLockModeWrite, Gdiplus::PixelFormat32bppARGB, &data),
+                Gdiplus::Ok);
+      ASSERT_EQ(result.GetBitmap()->UnlockBits(&data), Gdiplus::Ok);
+    }
+    Draw_ns::Image_cl::Save(Text(output), result);
+  };
+  const fs::path lossless = temp_ / "lossless.jpg";
+  const fs::path coded = temp_ / "coded.jpg";
+  save(lossless, false);
+  save(coded, true);
+  const Coefficients original = ReadCoefficients(ReadFileBytes(source));
+  EXPECT_TRUE(KeepsBlocks(original, ReadCoefficients(ReadFileBytes(lossless)), 16, 16));
+  EXPECT_FALSE(KeepsBlocks(original, ReadCoefficients(ReadFileBytes(coded)), 16, 16));
+  const Segments kept = SegmentsOf(ReadFileBytes(lossless));
+  EXPECT_EQ(kept, SegmentsOf(ReadFileBytes(coded)));
+  EXPECT_GE(kept.segments.size(), 3u) << "JFIF, EXIF and the profile at least";
+}
+
 }  // namespace

@@ -101,13 +101,17 @@ Status EncodeGif(const GpBitmap& bitmap, std::vector<BYTE>& out);
 // writes crop, the file's pixels from column left and row top, with the
 // metadata EncodeJpeg would write for it; NotImplemented when the file
 // cannot give it (off the grid, another colour space, unreadable data).
+// blockMemory, when not empty, is where the writer lays out the file's
+// coded blocks (at least the grid's coefficientBytes), memory whose pages
+// are already there.
 struct CropGrid {
   int width = 0;
   int height = 0;
+  std::uint64_t coefficientBytes = 0;  // of the whole file's blocks
 };
 std::optional<CropGrid> JpegCropGrid(FileBytes file);
 Status EncodeJpegCrop(FileBytes file, const GpBitmap& crop, INT left, INT top, const EngineLimits& limits,
-                      std::vector<BYTE>& out);
+                      std::span<BYTE> blockMemory, std::vector<BYTE>& out);
 
 // A file of several frames, written as they come: each Add encodes one
 // more frame, and Finish gives the whole file. After a failure nothing more

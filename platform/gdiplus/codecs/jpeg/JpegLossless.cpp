@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <span>
 
 namespace Gdiplus::codecs {
 namespace {
@@ -30,6 +31,7 @@ constexpr std::size_t kFirstOutputBytes = std::size_t{64} << 10;
 struct VectorDestination {
   jpeg_destination_mgr pub;
   std::vector<BYTE>* bytes;
+  std::size_t expected;  // bytes the output will likely take
 };
 
 VectorDestination& DestinationOf(j_compress_ptr cinfo) { return *reinterpret_cast<VectorDestination*>(cinfo->dest); }
@@ -44,9 +46,11 @@ void GrowOutput(j_compress_ptr cinfo, std::size_t size) {
   if (!grown) FailJpeg(reinterpret_cast<j_common_ptr>(cinfo), OutOfMemory);
 }
 
+// The crop takes at most about the source's bytes, so the first buffer is
+// that large and seldom grows.
 void StartOutput(j_compress_ptr cinfo) {
   VectorDestination& destination = DestinationOf(cinfo);
-  GrowOutput(cinfo, kFirstOutputBytes);
+  GrowOutput(cinfo, std::max(kFirstOutputBytes, destination.expected));
   destination.pub.next_output_byte = destination.bytes->data();
   destination.pub.free_in_buffer = destination.bytes->size();
 }
@@ -65,9 +69,98 @@ void EndOutput(j_compress_ptr cinfo) {
   destination.bytes->resize(destination.bytes->size() - destination.pub.free_in_buffer);
 }
 
+// The source's block arrays, laid out in memory the engine hands over (a
+// block of pixel memory, whose pages are already there) instead of fresh
+// memory from libjpeg: first touches of fresh pages cost more than reading
+// the blocks. libjpeg asks for, lays out and reaches its arrays through
+// the calls of its memory manager, which these stand in for; an array
+// they do not hold goes to libjpeg's own calls.
+struct OwnBlockArray {
+  JDIMENSION blocksPerRow = 0;
+  JDIMENSION rows = 0;
+  bool preZero = false;
+  JBLOCKROW* rowStarts = nullptr;  // from libjpeg's pool for the image
+};
+
+struct BlockStore {
+  std::span<BYTE> memory;
+  OwnBlockArray arrays[MAX_COMPONENTS];
+  int count = 0;
+  jvirt_barray_ptr (*request)(j_common_ptr, int, boolean, JDIMENSION, JDIMENSION, JDIMENSION) = nullptr;
+  void (*realize)(j_common_ptr) = nullptr;
+  JBLOCKARRAY (*access)(j_common_ptr, jvirt_barray_ptr, JDIMENSION, JDIMENSION, boolean) = nullptr;
+
+  OwnBlockArray* Find(jvirt_barray_ptr array) {
+    for (int i = 0; i < count; ++i) {
+      if (reinterpret_cast<jvirt_barray_ptr>(&arrays[i]) == array) return &arrays[i];
+    }
+    return nullptr;
+  }
+};
+
+BlockStore& StoreOf(j_common_ptr cinfo) { return *static_cast<BlockStore*>(cinfo->client_data); }
+
+jvirt_barray_ptr RequestBlocks(j_common_ptr cinfo, int pool, boolean preZero, JDIMENSION blocksPerRow, JDIMENSION rows,
+                               JDIMENSION maxAccess) {
+  BlockStore& store = StoreOf(cinfo);
+  if (pool != JPOOL_IMAGE || store.count == MAX_COMPONENTS) {
+    return store.request(cinfo, pool, preZero, blocksPerRow, rows, maxAccess);
+  }
+  OwnBlockArray& array = store.arrays[store.count++];
+  array = OwnBlockArray{blocksPerRow, rows, preZero != 0, nullptr};
+  return reinterpret_cast<jvirt_barray_ptr>(&array);
+}
+
+void RealizeBlocks(j_common_ptr cinfo) {
+  BlockStore& store = StoreOf(cinfo);
+  store.realize(cinfo);
+  std::size_t used = 0;
+  for (int i = 0; i < store.count; ++i) {
+    OwnBlockArray& array = store.arrays[i];
+    if (array.rowStarts != nullptr) continue;
+    const std::size_t rowBytes = std::size_t{array.blocksPerRow} * sizeof(JBLOCK);
+    if (array.rows != 0 && rowBytes > (store.memory.size() - used) / array.rows) FailJpeg(cinfo, OutOfMemory);
+    BYTE* first = store.memory.data() + used;
+    array.rowStarts = static_cast<JBLOCKROW*>(
+        (*cinfo->mem->alloc_large)(cinfo, JPOOL_IMAGE, std::max<std::size_t>(array.rows, 1) * sizeof(JBLOCKROW)));
+    for (JDIMENSION row = 0; row < array.rows; ++row) {
+      array.rowStarts[row] = reinterpret_cast<JBLOCKROW>(first + row * rowBytes);
+    }
+    if (array.preZero) std::memset(first, 0, rowBytes * array.rows);
+    used += rowBytes * array.rows;
+  }
+}
+
+JBLOCKARRAY AccessBlocks(j_common_ptr cinfo, jvirt_barray_ptr pointer, JDIMENSION firstRow, JDIMENSION rows,
+                         boolean writable) {
+  BlockStore& store = StoreOf(cinfo);
+  OwnBlockArray* array = store.Find(pointer);
+  if (array == nullptr) return store.access(cinfo, pointer, firstRow, rows, writable);
+  if (array->rowStarts == nullptr || firstRow > array->rows || rows > array->rows - firstRow) {
+    FailJpeg(cinfo, GenericError);
+  }
+  return array->rowStarts + firstRow;
+}
+
+// Puts the store under both sides: the reader lays out the arrays, the
+// writer reaches them.
+void UseBlockStore(BlockStore& store, jpeg_decompress_struct& source, jpeg_compress_struct& target) {
+  if (store.memory.empty()) return;
+  store.request = source.mem->request_virt_barray;
+  store.realize = source.mem->realize_virt_arrays;
+  store.access = source.mem->access_virt_barray;
+  source.client_data = &store;
+  target.client_data = &store;
+  source.mem->request_virt_barray = RequestBlocks;
+  source.mem->realize_virt_arrays = RealizeBlocks;
+  source.mem->access_virt_barray = AccessBlocks;
+  target.mem->access_virt_barray = AccessBlocks;
+}
+
 // The reader of the source and the writer of the crop; the writer's arrays
 // are the reader's, so the reader lives until the writer is done.
 struct LosslessCrop {
+  BlockStore store;
   jpeg_decompress_struct source{};
   JpegErrorManager sourceErrors{};
   jpeg_compress_struct target{};
@@ -131,8 +224,9 @@ void MoveKeptBlocks(jpeg_decompress_struct& source, jvirt_barray_ptr* arrays, co
   }
 }
 
-void UseDestination(LosslessCrop& run) {
+void UseDestination(LosslessCrop& run, std::size_t expected) {
   run.destination.bytes = &run.output;
+  run.destination.expected = expected;
   run.destination.pub.init_destination = StartOutput;
   run.destination.pub.empty_output_buffer = MoreOutput;
   run.destination.pub.term_destination = EndOutput;
@@ -168,6 +262,8 @@ Status RunCrop(LosslessCrop& run, FileBytes file, const GpBitmap& crop, INT left
   if (setjmp(run.targetErrors.jump)) return run.targetErrors.status;
 
   jpeg_create_decompress(&run.source);
+  jpeg_create_compress(&run.target);
+  UseBlockStore(run.store, run.source, run.target);
   run.source.mem->max_memory_to_use = static_cast<long>(limits.maxJpegMemoryBytes);
   jpeg_mem_src(&run.source, file.data(), static_cast<unsigned long>(file.size()));
   if (jpeg_read_header(&run.source, TRUE) != JPEG_HEADER_OK) return NotImplemented;
@@ -178,8 +274,7 @@ Status RunCrop(LosslessCrop& run, FileBytes file, const GpBitmap& crop, INT left
   jvirt_barray_ptr* arrays = jpeg_read_coefficients(&run.source);
   if (arrays == nullptr) return NotImplemented;
 
-  jpeg_create_compress(&run.target);
-  UseDestination(run);
+  UseDestination(run, file.size() + file.size() / 16);
   SetUpTarget(run.target, run.source, crop, plan);
   jpeg_write_coefficients(&run.target, arrays);
   MoveKeptBlocks(run.source, arrays, run.target, left, top);
@@ -216,7 +311,22 @@ std::optional<CropGrid> JpegCropGrid(FileBytes file) {
         horizontal = std::max(horizontal, factors >> 4);
         vertical = std::max(vertical, factors & 0x0F);
       }
-      return CropGrid{horizontal * DCTSIZE, vertical * DCTSIZE};
+      // The blocks libjpeg keeps of each component: whole coding units.
+      const std::uint64_t height = (std::uint64_t{header[1]} << 8) | header[2];
+      const std::uint64_t width = (std::uint64_t{header[3]} << 8) | header[4];
+      const auto blocksOf = [](std::uint64_t pixels, int factor, int most) {
+        const std::uint64_t blocks =
+            (pixels * factor + std::uint64_t(most) * DCTSIZE - 1) / (std::uint64_t(most) * DCTSIZE);
+        return (blocks + factor - 1) / factor * factor;
+      };
+      std::uint64_t bytes = 0;
+      for (int component = 0; component < components; ++component) {
+        const BYTE factors = header[6 + 3 * component + 1];
+        const int h = std::max(1, factors >> 4);
+        const int v = std::max(1, factors & 0x0F);
+        bytes += blocksOf(width, h, horizontal) * blocksOf(height, v, vertical) * sizeof(JBLOCK);
+      }
+      return CropGrid{horizontal * DCTSIZE, vertical * DCTSIZE, bytes};
     }
     if (marker == 0xDA || marker == 0xD9) return std::nullopt;  // scan or end before a frame
     at += 2 + length;
@@ -225,11 +335,12 @@ std::optional<CropGrid> JpegCropGrid(FileBytes file) {
 }
 
 Status EncodeJpegCrop(FileBytes file, const GpBitmap& crop, INT left, INT top, const EngineLimits& limits,
-                      std::vector<BYTE>& out) {
+                      std::span<BYTE> blockMemory, std::vector<BYTE>& out) {
   if (!IsJpeg(file)) return NotImplemented;
   try {
     const JpegWritePlan plan = PlanJpegMetadata(crop, crop.Format() == PixelFormat32bppARGB);
     LosslessCrop run;
+    run.store.memory = blockMemory;
     if (const Status status = RunCrop(run, file, crop, left, top, plan, limits); status != Ok) return status;
     out.swap(run.output);
     AppendJpegTrailer(plan, out);
