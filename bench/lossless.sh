@@ -26,9 +26,18 @@ while [[ $# -gt 0 ]]; do
 done
 [[ -x "$vorlane" ]] || { echo "lossless.sh: no $vorlane (make build)" >&2; exit 1; }
 big=/usr/share/backgrounds/mate/abstract/Elephants_5640x3172.jpg
-for tool in /usr/bin/vips /usr/bin/jpegtran /usr/bin/time "$big"; do
-  [[ -e "$tool" ]] || { echo "lossless.sh: $tool is missing (scripts/packages.d/bench.txt)" >&2; exit 1; }
-done
+# What it needs, where its Debian package puts it; installed when missing,
+# as bench/peers.sh does.
+declare -A package_of=([/usr/bin/vips]=libvips-tools [/usr/bin/jpegtran]=libjpeg-turbo-progs
+  [/usr/bin/time]=time [/usr/bin/bc]=bc ["$big"]=mate-backgrounds)
+missing=()
+for path in "${!package_of[@]}"; do [[ -e "$path" ]] || missing+=("${package_of[$path]}"); done
+if [[ ${#missing[@]} -gt 0 ]]; then
+  sudo=()
+  [[ $(id -u) -eq 0 ]] || sudo=(sudo)
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
