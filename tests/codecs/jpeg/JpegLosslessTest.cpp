@@ -40,6 +40,7 @@ struct Coding {
   int v = 2;
   bool progressive = false;
   unsigned orientation = 0;  // an EXIF orientation, none when 0
+  bool arithmetic = false;
 };
 
 // An APP1 EXIF block that holds one orientation.
@@ -81,6 +82,7 @@ Bytes WriteJpeg(int width, int height, const Coding& coding, unsigned seed = 123
     cinfo.comp_info[0].v_samp_factor = coding.v;
   }
   if (coding.progressive) jpeg_simple_progression(&cinfo);
+  cinfo.arith_code = coding.arithmetic ? TRUE : FALSE;
   jpeg_start_compress(&cinfo, TRUE);
   if (coding.orientation != 0) {
     const Bytes exif = ExifWithOrientation(coding.orientation);
@@ -122,6 +124,7 @@ struct Coefficients {
   int width = 0;
   int height = 0;
   bool progressive = false;
+  bool arithmetic = false;
   std::vector<Component> components;
 };
 
@@ -142,6 +145,7 @@ Coefficients ReadCoefficients(const Bytes& file) {
   out.width = static_cast<int>(cinfo.image_width);
   out.height = static_cast<int>(cinfo.image_height);
   out.progressive = cinfo.progressive_mode != 0;
+  out.arithmetic = cinfo.arith_code != 0;
   for (int c = 0; c < cinfo.num_components; ++c) {
     const jpeg_component_info& info = cinfo.comp_info[c];
     Component component;
@@ -231,6 +235,7 @@ TEST_P(JpegLosslessGrid, KeepsTheBlocksExactlyWhenTheCropStartsOnTheGrid) {
   ASSERT_EQ(after.width, 203 - c.margins.left - c.margins.right);
   ASSERT_EQ(after.height, 157 - c.margins.top - c.margins.bottom);
   EXPECT_FALSE(after.progressive);
+  EXPECT_FALSE(after.arithmetic);
   if (c.lossless) {
     EXPECT_TRUE(KeepsBlocks(before, after, c.margins.left, c.margins.top));
   } else {
@@ -244,6 +249,7 @@ constexpr Coding k444{3, 1, 1};
 constexpr Coding k422{3, 2, 1};
 constexpr Coding kGray{1, 1, 1};
 constexpr Coding k420Progressive{3, 2, 2, true};
+constexpr Coding k420Arithmetic{3, 2, 2, false, 0, true};
 
 INSTANTIATE_TEST_SUITE_P(Cases, JpegLosslessGrid,
                          ::testing::Values(GridCase{"Sampled420On16", k420, {16, 3, 32, 5}, true},
@@ -255,6 +261,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, JpegLosslessGrid,
                                            GridCase{"GrayOn8", kGray, {40, 9, 8, 1}, true},
                                            GridCase{
                                                "ProgressiveComesBackBaseline", k420Progressive, {16, 0, 0, 0}, true},
+                                           GridCase{"ArithmeticComesBackHuffman", k420Arithmetic, {16, 0, 16, 0}, true},
                                            GridCase{"RightAndBottomOnly", k420, {0, 13, 0, 11}, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 

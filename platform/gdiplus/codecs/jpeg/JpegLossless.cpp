@@ -249,6 +249,7 @@ void SetUpTarget(jpeg_compress_struct& target, jpeg_decompress_struct& source, c
     target.JFIF_major_version = (*plan.jfifVersion)[0];
     target.JFIF_minor_version = (*plan.jfifVersion)[1];
   }
+  target.arith_code = FALSE;  // Huffman coding, which every reader takes
   target.optimize_coding = TRUE;
 }
 
