@@ -7,9 +7,11 @@
 // read again and found to be the very version decoded; otherwise, and
 // whenever anything does not fit, the crop is coded anew as any bitmap.
 //
-// Unchanged is told by the bitmaps' pixel generations (GpBitmap.h): every
-// lock for writing and every new palette counts, so no write is missed
-// without a digest of the pixels.
+// The pixels are compared byte for byte once, when the crop tells its
+// origin (the source is still there then); from then on, unchanged is
+// told by the bitmaps' pixel generations (GpBitmap.h): every lock for
+// writing and every new palette counts, so no later write goes unseen and
+// no digest of the pixels is needed.
 #pragma once
 
 #include "gdiplus/FileOrigin.h"

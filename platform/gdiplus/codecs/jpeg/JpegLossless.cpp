@@ -5,9 +5,10 @@
 // pixels); its right and bottom edges may fall anywhere, the last blocks
 // kept whole and the frame header giving the exact size, as JPEG allows.
 //
-// The blocks are moved towards the top left inside libjpeg's own arrays
-// (a block only ever moves to a place at or before its own, in row
-// order), so the file's coefficients are held once. The metadata is
+// The blocks are moved towards the top left inside the arrays they were
+// read into (a block only ever moves to a place at or before its own, in
+// row order), so the file's coefficients are held once, in memory the
+// engine hands over where it can. The metadata is
 // planned from the crop's items as for a crop coded anew (JpegMetadata.h):
 // the same segments, the same patched EXIF, no thumbnail. A progressive
 // or arithmetic-coded source comes back baseline with optimised Huffman
