@@ -28,6 +28,11 @@ struct Codec {
                                   codecs::DecodedFrames& out) = nullptr;
   // Null for a format of one frame.
   Status (*startFrames)(const GpBitmap& first, std::unique_ptr<codecs::FrameWriter>& out) = nullptr;
+  // For a format that can write a crop from its file's coded data: the
+  // file's grid and the writer (Codecs.h); null for the others.
+  std::optional<codecs::CropGrid> (*cropGrid)(codecs::FileBytes file) = nullptr;
+  Status (*encodeCrop)(codecs::FileBytes file, const GpBitmap& crop, INT left, INT top, const EngineLimits& limits,
+                       std::span<BYTE> blockMemory, std::vector<BYTE>& out) = nullptr;
 };
 
 std::span<const Codec> CodecTable();

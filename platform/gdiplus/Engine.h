@@ -6,9 +6,11 @@
 
 #include "gdiplus/FileOrigin.h"
 #include "gdiplus/GpBitmap.h"
+#include "gdiplus/LosslessCrops.h"
 #include "gdiplus/SafeFile.h"
 #include "gdiplus/codecs/common/Codecs.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,6 +47,11 @@ struct ImageRecord {
   bool timeFrames = false;
   PixelLock lock;
   std::unique_ptr<PendingSave> pendingSave;
+  // The file of a decoded still image that can give crops of it from its
+  // coded data, and what a crop of such an image knows of it
+  // (LosslessCrops.h).
+  std::shared_ptr<const CodedSource> codedSource;
+  std::optional<CodedCrop> codedCrop;
 };
 
 bool IsRunning();
@@ -83,6 +90,10 @@ FoundImage FindImage(const void* handle, const Pointers*... required) {
   if (found.status == Ok && ((required == nullptr) || ...)) found = FoundImage{InvalidParameter, nullptr};
   return found;
 }
+
+// Every image's record, for a search among them; stops at the first for
+// which visit answers true.
+void VisitImages(const std::function<bool(ImageRecord&)>& visit);
 
 // Destroys one image (false when it is not a live handle) with any save it
 // had started, or all of them when the last start-up ends.

@@ -77,6 +77,11 @@ GpStatus GdipCreateBitmapFromFileWithReason(const WCHAR* filename, GpBitmap** bi
     *reason = ReasonOf(RefusalOfRead(status));
     return status;
   }
+  // A file that can give crops from its coded data: its grid, read before
+  // the decoder may give the bytes back.
+  const engine::Codec* codec = engine::FindCodecByContent(file.Bytes());
+  std::optional<codecs::CropGrid> grid;
+  if (codec != nullptr && codec->cropGrid != nullptr) grid = codec->cropGrid(file.Bytes());
   codecs::DecodedFrames decoded;
   bool timeFrames = false;
   if (const codecs::Refusal refusal = DecodeFile(file, limits, decoded, timeFrames); refusal != codecs::Refusal::None) {
@@ -88,6 +93,9 @@ GpStatus GdipCreateBitmapFromFileWithReason(const WCHAR* filename, GpBitmap** bi
   // the reason its caller refuses it comes all the same.
   *reason = ReasonOf(codecs::SampleRefusalOf(decoded.front()->Format()));
   *bitmap = engine::AdoptFrames(std::move(decoded), timeFrames);
+  if (engine::ImageRecord* record = nullptr; codec != nullptr && engine::Lookup(*bitmap, record) == Ok) {
+    engine::NoteCodedSource(*record, *codec, origin, grid);
+  }
   engine::RememberDecodedFile(std::move(origin));
   return Ok;
 }
@@ -114,12 +122,16 @@ GpStatus GdipSaveImageToFileWithReason(GpImage* image, const WCHAR* filename, co
   if (codec == nullptr) return InvalidParameter;
   if (record->bitmap->IsLocked()) return WrongState;
 
+  // An untouched crop of a decoded file goes from the file's coded data
+  // where its codec can write it so (its blocks in the block kept from the
+  // source, deleted before the save); any other bitmap is coded.
+  std::vector<BYTE> bytes;
+  const bool fromFile = !saveFlag && engine::EncodeCodedCrop(*record, *codec, engine::Limits(), bytes);
   // The encoder's buffers take the place of a block kept from a bitmap
   // deleted before the save, rather than sitting beside it.
   ReleaseKeptPixelMemory();
   if (saveFlag) return engine::StartMultiFrameSave(*record, *codec, PathBytes(filename));
-  std::vector<BYTE> bytes;
-  if ((status = codec->encode(*record->bitmap, bytes)) != Ok) return status;
+  if (!fromFile && (status = codec->encode(*record->bitmap, bytes)) != Ok) return status;
   const SaveResult written = engine::WriteEncodedFile(PathBytes(filename), bytes);
   *reason = posix::PathBytesToWide(written.reason);
   return written.status;

@@ -60,6 +60,12 @@ class GpImage {
   bool IsLocked() const noexcept { return locked_; }
   void SetLocked(bool locked) noexcept { locked_ = locked; }
 
+  // Counts the chances the pixels had to change: every lock for writing
+  // and every new palette adds one, so an unchanged count means the
+  // picture is what it was when the count was read.
+  std::uint64_t PixelGeneration() const noexcept { return pixelGeneration_; }
+  void NotePixelsMayChange() noexcept { ++pixelGeneration_; }
+
  protected:
   GpImage(INT width, INT height, Gdiplus::PixelFormat format, INT stride, PixelMemory pixels);
 
@@ -73,6 +79,7 @@ class GpImage {
   UINT paletteFlags_ = 0;
   PropertyItems properties_;
   bool locked_ = false;
+  std::uint64_t pixelGeneration_ = 0;
 };
 
 class GpBitmap final : public GpImage {

@@ -42,6 +42,12 @@ Status Lookup(const void* handle, ImageRecord*& record) {
   return Ok;
 }
 
+void VisitImages(const std::function<bool(ImageRecord&)>& visit) {
+  for (auto& [handle, record] : Images()) {
+    if (visit(record)) return;
+  }
+}
+
 bool Dispose(const void* handle) { return Images().erase(handle) != 0; }
 
 void DisposeAll() { Images().clear(); }

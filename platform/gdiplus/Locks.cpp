@@ -111,6 +111,7 @@ GpStatus GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, UINT flags, Pi
   *lockedBitmapData = data;
   record->lock = std::move(lock);
   image.SetLocked(true);
+  if ((flags & ImageLockModeWrite) != 0) image.NotePixelsMayChange();
   return Ok;
 }
 

@@ -54,6 +54,7 @@ GpStatus GdipSetImagePalette(GpImage* image, const ColorPalette* palette) {
   if (count != 0) std::memcpy(entries.data(), EntriesOf(palette), count * sizeof(ARGB));
   record->bitmap->Palette() = std::move(entries);
   record->bitmap->SetPaletteFlags(palette->Flags);
+  record->bitmap->NotePixelsMayChange();
   return Ok;
 }
 

@@ -138,6 +138,15 @@ GpStatus GdipSetPropertyItem(GpImage* image, const PropertyItem* item) {
   if (items == nullptr) return status;
   if (item == nullptr || !IsKnownType(item->type)) return InvalidParameter;
   if (item->length != 0 && item->value == nullptr) return InvalidParameter;
+  // A crop's origin is a message to the engine, not metadata: it is not kept.
+  if (item->id == PropertyTagCropOrigin) {
+    const auto origin = DecodeCropOrigin(item->type, {static_cast<const BYTE*>(item->value), item->length});
+    if (!origin) return InvalidParameter;
+    engine::ImageRecord* record = nullptr;
+    if ((status = engine::Lookup(image, record)) != Ok) return status;
+    engine::NoteCropOrigin(*record, *origin);
+    return Ok;
+  }
   try {
     items->Set(item->id, item->type, {static_cast<const BYTE*>(item->value), item->length});
   } catch (const std::bad_alloc&) {

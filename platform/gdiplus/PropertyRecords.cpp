@@ -59,6 +59,16 @@ std::optional<FramePlacement> DecodeFramePlacement(WORD type, std::span<const BY
   return FramePlacement{(*fields)[0], (*fields)[1], (*fields)[2], (*fields)[3]};
 }
 
+RecordValue EncodeCropOrigin(const CropOrigin& origin) {
+  return NumbersValue(PropertyTagTypeLong, std::array<std::int32_t, 2>{origin.left, origin.top});
+}
+
+std::optional<CropOrigin> DecodeCropOrigin(WORD type, std::span<const BYTE> value) {
+  const auto fields = NumbersOf<std::int32_t, 2>(PropertyTagTypeLong, type, value);
+  if (!fields) return std::nullopt;
+  return CropOrigin{(*fields)[0], (*fields)[1]};
+}
+
 RecordValue EncodeFrameDelay(std::uint32_t delay) {
   return NumbersValue(PropertyTagTypeLong, std::array<std::uint32_t, 1>{delay});
 }

@@ -38,6 +38,16 @@ struct FramePlacement {
 RecordValue EncodeFramePlacement(const FramePlacement& placement);
 std::optional<FramePlacement> DecodeFramePlacement(WORD type, std::span<const BYTE> value);
 
+// PropertyTagCropOrigin, LONG[2]: the source column and row of a crop's
+// first pixel.
+struct CropOrigin {
+  std::int32_t left;
+  std::int32_t top;
+  bool operator==(const CropOrigin&) const = default;
+};
+RecordValue EncodeCropOrigin(const CropOrigin& origin);
+std::optional<CropOrigin> DecodeCropOrigin(WORD type, std::span<const BYTE> value);
+
 // PropertyTagFrameDelay, LONG: hundredths of a second.
 RecordValue EncodeFrameDelay(std::uint32_t delay);
 std::optional<std::uint32_t> DecodeFrameDelay(WORD type, std::span<const BYTE> value);

@@ -125,6 +125,13 @@ constexpr PROPID PropertyTagJfifVersion = 0x00010012;
 // profile the profile's file name as stored.
 constexpr PROPID PropertyTagBmpColourSpace = 0x00010013;
 
+// LONG[2]: set by a crop on the bitmap it has just made, never kept: the
+// source column and row of the bitmap's first pixel. The engine looks for
+// a still-unchanged decoded JPEG whose pixels there are exactly the
+// bitmap's; while neither changes, a save as JPEG keeps that file's coded
+// blocks instead of coding the pixels anew (LosslessCrops.h).
+constexpr PROPID PropertyTagCropOrigin = 0x00010014;
+
 // BYTE: what a truecolour bitmap's pixels cannot tell of the samples its
 // file stored, so that a writer can keep the file's kind: kSampleKindGray
 // for gray samples (with or without alpha), kSampleKindColourKey for

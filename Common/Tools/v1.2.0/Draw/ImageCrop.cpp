@@ -8,6 +8,7 @@
 #include "Draw/Palette.h"
 #include "Draw/PixelLock.h"
 #include "Draw/PropertyCopy.h"
+#include "gdiplus/PropertyRecords.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -44,7 +45,23 @@ struct CropGeometry {
         endColumn(std::max(firstColumn, std::min<std::int64_t>(rect.right, sourceWidth))),
         firstRow(std::max<std::int64_t>(rect.top, 0)),
         endRow(std::max(firstRow, std::min<std::int64_t>(rect.bottom, sourceHeight))) {}
+
+  // Whether every result pixel is a source pixel, none filled.
+  bool LiesInside(int sourceWidth, int sourceHeight) const {
+    return left >= 0 && top >= 0 && left + width <= sourceWidth && top + height <= sourceHeight;
+  }
 };
+
+// Tells the engine where the copy's first pixel lay in its source, so that
+// a save may keep what the source's file coded there (a JPEG's blocks)
+// once the engine has found the pixels to be the same. The engine keeps no
+// such item, and a crop is a crop whether it takes the hint or not.
+void TellCropOrigin(Gdiplus::Bitmap& cropped, const RECT& rect) {
+  Gdiplus::RecordValue value = Gdiplus::EncodeCropOrigin(Gdiplus::CropOrigin{rect.left, rect.top});
+  const Gdiplus::PropertyItem item{Gdiplus::PropertyTagCropOrigin, static_cast<ULONG>(value.bytes.size()), value.type,
+                                   value.bytes.data()};
+  cropped.SetPropertyItem(&item);
+}
 
 // The pixels of one result row: fill before and after the copied span.
 // Rows whose source row lies outside the source are all fill. When the
@@ -103,6 +120,7 @@ std::unique_ptr<Gdiplus::Bitmap> CopyInFormat(const RECT& rect, Gdiplus::Bitmap&
   CopyRectangle<kBytesPerPixel>(geometry, origin, target, outside);
   target.Unlock();
   origin.Unlock();
+  if (geometry.LiesInside(sourceWidth, sourceHeight)) TellCropOrigin(*cropped, rect);
   return cropped;
 }
 

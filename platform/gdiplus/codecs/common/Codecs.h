@@ -101,6 +101,26 @@ Status EncodePng(const GpBitmap& bitmap, std::vector<BYTE>& out);
 Status EncodeJpeg(const GpBitmap& bitmap, std::vector<BYTE>& out);
 Status EncodeGif(const GpBitmap& bitmap, std::vector<BYTE>& out);
 
+// A crop written from the coded data of the file it was cut from, where
+// the format allows it (JPEG: the kept blocks' quantised coefficients as
+// they are). The grid is the file's coding unit in pixels: a crop whose
+// left and top lie on it can be written so. JpegCropGrid reads it from the
+// file's header; nothing when the header does not tell. EncodeJpegCrop
+// writes crop, the file's pixels from column left and row top, with the
+// metadata EncodeJpeg would write for it; NotImplemented when the file
+// cannot give it (off the grid, another colour space, unreadable data).
+// blockMemory, when not empty, is where the writer lays out the file's
+// coded blocks (at least the grid's coefficientBytes), memory whose pages
+// are already there.
+struct CropGrid {
+  int width = 0;
+  int height = 0;
+  std::uint64_t coefficientBytes = 0;  // of the whole file's blocks
+};
+std::optional<CropGrid> JpegCropGrid(FileBytes file);
+Status EncodeJpegCrop(FileBytes file, const GpBitmap& crop, INT left, INT top, const EngineLimits& limits,
+                      std::span<BYTE> blockMemory, std::vector<BYTE>& out);
+
 // A file of several frames, written as they come: each Add encodes one
 // more frame, and Finish gives the whole file. After a failure nothing more
 // is written.
