@@ -24,6 +24,7 @@
 #include "gdiplus/codecs/jpeg/JpegErrors.h"
 #include "gdiplus/codecs/jpeg/JpegHuffman.h"
 #include "gdiplus/codecs/jpeg/JpegMetadata.h"
+#include "gdiplus/codecs/jpeg/JpegVectorDestination.h"
 
 #include <algorithm>
 #include <array>
@@ -35,7 +36,6 @@ namespace Gdiplus::codecs {
 namespace {
 
 constexpr int kQuality = 90;
-constexpr std::size_t kFirstOutputBytes = std::size_t{64} << 10;
 
 // About this many pixels make a strip: enough for a run of libjpeg to be
 // cheap beside its work, few enough that a photograph of a few megapixels
@@ -52,46 +52,6 @@ constexpr BYTE kStartOfScan = 0xDA;
 constexpr BYTE kBaselineFrame = 0xC0;
 constexpr BYTE kRestartInterval = 0xDD;
 constexpr BYTE kFirstRestart = 0xD0;
-
-// libjpeg's output lands in a vector that grows as needed.
-struct VectorDestination {
-  jpeg_destination_mgr pub;
-  std::vector<BYTE>* bytes;
-};
-
-VectorDestination& DestinationOf(j_compress_ptr cinfo) { return *reinterpret_cast<VectorDestination*>(cinfo->dest); }
-
-// Grows the vector to size, or jumps with OutOfMemory.
-void GrowOutput(j_compress_ptr cinfo, std::size_t size) {
-  bool grown = true;
-  try {
-    DestinationOf(cinfo).bytes->resize(size);
-  } catch (const std::bad_alloc&) {
-    grown = false;
-  }
-  if (!grown) FailJpeg(reinterpret_cast<j_common_ptr>(cinfo), OutOfMemory);
-}
-
-void StartOutput(j_compress_ptr cinfo) {
-  VectorDestination& destination = DestinationOf(cinfo);
-  GrowOutput(cinfo, kFirstOutputBytes);
-  destination.pub.next_output_byte = destination.bytes->data();
-  destination.pub.free_in_buffer = destination.bytes->size();
-}
-
-boolean MoreOutput(j_compress_ptr cinfo) {
-  VectorDestination& destination = DestinationOf(cinfo);
-  const std::size_t used = destination.bytes->size();
-  GrowOutput(cinfo, used * 2);
-  destination.pub.next_output_byte = destination.bytes->data() + used;
-  destination.pub.free_in_buffer = destination.bytes->size() - used;
-  return TRUE;
-}
-
-void EndOutput(j_compress_ptr cinfo) {
-  VectorDestination& destination = DestinationOf(cinfo);
-  destination.bytes->resize(destination.bytes->size() - destination.pub.free_in_buffer);
-}
 
 // How the bitmap's rows reach libjpeg.
 enum class RowSource {
@@ -212,7 +172,7 @@ struct JpegRun {
   jpeg_compress_struct cinfo{};
   bool created = false;
   JpegErrorManager errors{};
-  VectorDestination destination{};
+  JpegVectorDestination destination{};
   std::vector<BYTE> output;
   std::vector<BYTE> scratch;
   std::optional<SymbolCounter> counter;
@@ -237,11 +197,7 @@ Status RunJpeg(JpegRun& run, const RowFeed& feed, const JpegWritePlan& plan, con
     jpeg_create_compress(&cinfo);
     run.created = true;
   }
-  run.destination.bytes = &run.output;
-  run.destination.pub.init_destination = StartOutput;
-  run.destination.pub.empty_output_buffer = MoreOutput;
-  run.destination.pub.term_destination = EndOutput;
-  cinfo.dest = &run.destination.pub;
+  UseVectorDestination(cinfo, run.destination, run.output);
 
   cinfo.image_width = static_cast<JDIMENSION>(feed.bitmap->Width());
   cinfo.image_height = static_cast<JDIMENSION>(what.rows);

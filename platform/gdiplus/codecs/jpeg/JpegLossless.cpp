@@ -17,6 +17,7 @@
 #include "gdiplus/codecs/common/GrayRamp.h"
 #include "gdiplus/codecs/jpeg/JpegErrors.h"
 #include "gdiplus/codecs/jpeg/JpegMetadata.h"
+#include "gdiplus/codecs/jpeg/JpegVectorDestination.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,50 +26,6 @@
 
 namespace Gdiplus::codecs {
 namespace {
-
-constexpr std::size_t kFirstOutputBytes = std::size_t{64} << 10;
-
-// libjpeg's output lands in a vector that grows as needed.
-struct VectorDestination {
-  jpeg_destination_mgr pub;
-  std::vector<BYTE>* bytes;
-  std::size_t expected;  // bytes the output will likely take
-};
-
-VectorDestination& DestinationOf(j_compress_ptr cinfo) { return *reinterpret_cast<VectorDestination*>(cinfo->dest); }
-
-void GrowOutput(j_compress_ptr cinfo, std::size_t size) {
-  bool grown = true;
-  try {
-    DestinationOf(cinfo).bytes->resize(size);
-  } catch (const std::bad_alloc&) {
-    grown = false;
-  }
-  if (!grown) FailJpeg(reinterpret_cast<j_common_ptr>(cinfo), OutOfMemory);
-}
-
-// The crop takes at most about the source's bytes, so the first buffer is
-// that large and seldom grows.
-void StartOutput(j_compress_ptr cinfo) {
-  VectorDestination& destination = DestinationOf(cinfo);
-  GrowOutput(cinfo, std::max(kFirstOutputBytes, destination.expected));
-  destination.pub.next_output_byte = destination.bytes->data();
-  destination.pub.free_in_buffer = destination.bytes->size();
-}
-
-boolean MoreOutput(j_compress_ptr cinfo) {
-  VectorDestination& destination = DestinationOf(cinfo);
-  const std::size_t used = destination.bytes->size();
-  GrowOutput(cinfo, used * 2);
-  destination.pub.next_output_byte = destination.bytes->data() + used;
-  destination.pub.free_in_buffer = destination.bytes->size() - used;
-  return TRUE;
-}
-
-void EndOutput(j_compress_ptr cinfo) {
-  VectorDestination& destination = DestinationOf(cinfo);
-  destination.bytes->resize(destination.bytes->size() - destination.pub.free_in_buffer);
-}
 
 // The source's block arrays, laid out in memory the engine hands over (a
 // block of pixel memory, whose pages are already there) instead of fresh
@@ -166,7 +123,7 @@ struct LosslessCrop {
   JpegErrorManager sourceErrors{};
   jpeg_compress_struct target{};
   JpegErrorManager targetErrors{};
-  VectorDestination destination{};
+  JpegVectorDestination destination{};
   std::vector<BYTE> output;
 
   LosslessCrop() = default;
@@ -225,13 +182,10 @@ void MoveKeptBlocks(jpeg_decompress_struct& source, jvirt_barray_ptr* arrays, co
   }
 }
 
+// The crop takes at most about the source's bytes, so the first buffer is
+// that large and seldom grows.
 void UseDestination(LosslessCrop& run, std::size_t expected) {
-  run.destination.bytes = &run.output;
-  run.destination.expected = expected;
-  run.destination.pub.init_destination = StartOutput;
-  run.destination.pub.empty_output_buffer = MoreOutput;
-  run.destination.pub.term_destination = EndOutput;
-  run.target.dest = &run.destination.pub;
+  UseVectorDestination(run.target, run.destination, run.output, expected);
 }
 
 // The frame and JFIF fields of the crop: the source's tables and sampling
