@@ -253,6 +253,34 @@ std::size_t ScanData(const Bytes& file) {
 
 void PrintTo(const Damage& d, std::ostream* out) { *out << d.name; }
 
+// A fill byte before the first table, whose copy with other values comes
+// first, and a comment that libjpeg skips to the frame's own table. Read
+// as a segment with a length, the fill byte hides the file's own table
+// from a walk over the segments, and a copy of the segments without it
+// would decode with the other values.
+void FillByteBeforeATable(Bytes& f) {
+  std::size_t table = 2;
+  while (!(f[table] == 0xFF && f[table + 1] == 0xDB)) table += 2 + (std::size_t{f[table + 2]} << 8 | f[table + 3]);
+  const std::size_t tableEnd = table + 2 + (std::size_t{f[table + 2]} << 8 | f[table + 3]);
+  Bytes other(f.begin() + static_cast<std::ptrdiff_t>(table), f.begin() + static_cast<std::ptrdiff_t>(tableEnd));
+  for (std::size_t i = 5; i < other.size(); ++i) other[i] = 1;
+  const std::size_t hidden = tableEnd - 2;  // of the file after its start: segments up to its table's end
+  const std::size_t walkLands = 4 + (std::size_t{0xDB} << 8 | other[2]);
+  const std::size_t comment = 3 + other.size();
+  const std::size_t commentEnd = walkLands + hidden;
+  Bytes head{0xFF, 0xD8, 0xFF};
+  head.insert(head.end(), other.begin(), other.end());
+  head.resize(commentEnd, 0);
+  head[comment] = 0xFF, head[comment + 1] = 0xFE;
+  head[comment + 2] = static_cast<unsigned char>((commentEnd - comment - 2) >> 8);
+  head[comment + 3] = static_cast<unsigned char>(commentEnd - comment - 2);
+  head[walkLands] = 0xFF, head[walkLands + 1] = 0xE1;
+  head[walkLands + 2] = static_cast<unsigned char>((hidden - 2) >> 8);
+  head[walkLands + 3] = static_cast<unsigned char>(hidden - 2);
+  f.erase(f.begin(), f.begin() + 2);
+  f.insert(f.begin(), head.begin(), head.end());
+}
+
 class JpegBandsDamage : public testing::TestWithParam<Damage> {};
 
 // Each damage is tried on the one-thread decode first; the bands must
@@ -316,6 +344,8 @@ INSTANTIATE_TEST_SUITE_P(
                            }},
                     Damage{"unmarked_stray_bytes_before_the_end", -1,
                            [](Bytes& f) { f.insert(f.end() - 2, 16, 0x5A); }},
+                    Damage{"fill_byte_before_a_table", 0, FillByteBeforeATable},
+                    Damage{"unmarked_fill_byte_before_a_table", -1, FillByteBeforeATable},
                     Damage{"unmarked_cut", -1, [](Bytes& f) { f.resize(f.size() - 300); }},
                     Damage{"unmarked_cut_before_the_end", -1,
                            [](Bytes& f) {
