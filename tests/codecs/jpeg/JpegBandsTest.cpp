@@ -354,4 +354,73 @@ INSTANTIATE_TEST_SUITE_P(
                            }}),
     [](const testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
 
+// Bits written first bit first, with the zero byte after each 0xFF.
+class ScanBits {
+ public:
+  void Put(unsigned value, int count) {
+    for (int i = count - 1; i >= 0; --i) {
+      byte_ = static_cast<unsigned char>(byte_ << 1 | ((value >> i) & 1));
+      if (++held_ == 8) Flush();
+    }
+  }
+  Bytes Finish() {
+    while (held_ != 0) Put(1, 1);
+    return bytes_;
+  }
+
+ private:
+  void Flush() {
+    bytes_.push_back(byte_);
+    if (byte_ == 0xFF) bytes_.push_back(0x00);
+    byte_ = 0;
+    held_ = 0;
+  }
+  Bytes bytes_;
+  unsigned char byte_ = 0;
+  int held_ = 0;
+};
+
+// A gray file whose DC values fall by the most a difference can say until
+// they reach the least int, and stay there: rows of the last bands begin
+// at a DC value no code can say from zero.
+TEST(JpegBandsDcValues, TheLeastIntGivesTheOneThreadOutcome) {
+  constexpr unsigned kWidth = 2048;
+  constexpr unsigned kHeight = 2304;
+  Bytes file{0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
+  file.resize(file.size() + 64, 1);
+  file.insert(file.end(), {0xFF, 0xC0, 0x00, 0x0B, 0x08, kHeight >> 8, kHeight & 0xFF, kWidth >> 8, kWidth & 0xFF, 0x01,
+                           0x01, 0x11, 0x00});
+  // DC: '0' a difference of 15 bits, '10' of 2 bits, '110' none; AC: '0' ends the block.
+  file.insert(file.end(), {0xFF, 0xC4, 0x00, 0x16, 0x00, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 15, 2, 0});
+  file.insert(file.end(), {0xFF, 0xC4, 0x00, 0x14, 0x10, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00});
+  file.insert(file.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00});
+  ScanBits bits;
+  constexpr std::size_t kBlocks = std::size_t{kWidth / 8} * (kHeight / 8);
+  constexpr std::size_t kFalls = 65538;  // of 32767 each, then one of 2: the least int
+  for (std::size_t block = 0; block < kBlocks; ++block) {
+    if (block < kFalls) {
+      bits.Put(0, 1 + 15);  // -32767
+    } else if (block == kFalls) {
+      bits.Put(0b10, 2), bits.Put(1, 2);  // -2
+    } else {
+      bits.Put(0b110, 3);
+    }
+    bits.Put(0, 1);
+  }
+  const Bytes data = bits.Finish();
+  file.insert(file.end(), data.begin(), data.end());
+  file.insert(file.end(), {0xFF, 0xD9});
+
+  std::unique_ptr<GpBitmap> one;
+  const codecs::Refusal refusal = [&] {
+    const test_support::ScopedCodecThreads fixed(1);
+    return codecs::DecodeJpeg(file, EngineLimits{}, one);
+  }();
+  const auto bitmap = Decode(file, 4, refusal);
+  ASSERT_EQ(bitmap == nullptr, one == nullptr);
+  if (one != nullptr) {
+    EXPECT_EQ(PixelsOf(*bitmap), PixelsOf(*one));
+  }
+}
+
 }  // namespace
