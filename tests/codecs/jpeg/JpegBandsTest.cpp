@@ -253,6 +253,34 @@ std::size_t ScanData(const Bytes& file) {
 
 void PrintTo(const Damage& d, std::ostream* out) { *out << d.name; }
 
+// A fill byte before the first table, whose copy with other values comes
+// first, and a comment that libjpeg skips to the frame's own table. Read
+// as a segment with a length, the fill byte hides the file's own table
+// from a walk over the segments, and a copy of the segments without it
+// would decode with the other values.
+void FillByteBeforeATable(Bytes& f) {
+  std::size_t table = 2;
+  while (!(f[table] == 0xFF && f[table + 1] == 0xDB)) table += 2 + (std::size_t{f[table + 2]} << 8 | f[table + 3]);
+  const std::size_t tableEnd = table + 2 + (std::size_t{f[table + 2]} << 8 | f[table + 3]);
+  Bytes other(f.begin() + static_cast<std::ptrdiff_t>(table), f.begin() + static_cast<std::ptrdiff_t>(tableEnd));
+  for (std::size_t i = 5; i < other.size(); ++i) other[i] = 1;
+  const std::size_t hidden = tableEnd - 2;  // of the file after its start: segments up to its table's end
+  const std::size_t walkLands = 4 + (std::size_t{0xDB} << 8 | other[2]);
+  const std::size_t comment = 3 + other.size();
+  const std::size_t commentEnd = walkLands + hidden;
+  Bytes head{0xFF, 0xD8, 0xFF};
+  head.insert(head.end(), other.begin(), other.end());
+  head.resize(commentEnd, 0);
+  head[comment] = 0xFF, head[comment + 1] = 0xFE;
+  head[comment + 2] = static_cast<unsigned char>((commentEnd - comment - 2) >> 8);
+  head[comment + 3] = static_cast<unsigned char>(commentEnd - comment - 2);
+  head[walkLands] = 0xFF, head[walkLands + 1] = 0xE1;
+  head[walkLands + 2] = static_cast<unsigned char>((hidden - 2) >> 8);
+  head[walkLands + 3] = static_cast<unsigned char>(hidden - 2);
+  f.erase(f.begin(), f.begin() + 2);
+  f.insert(f.begin(), head.begin(), head.end());
+}
+
 class JpegBandsDamage : public testing::TestWithParam<Damage> {};
 
 // Each damage is tried on the one-thread decode first; the bands must
@@ -316,6 +344,8 @@ INSTANTIATE_TEST_SUITE_P(
                            }},
                     Damage{"unmarked_stray_bytes_before_the_end", -1,
                            [](Bytes& f) { f.insert(f.end() - 2, 16, 0x5A); }},
+                    Damage{"fill_byte_before_a_table", 0, FillByteBeforeATable},
+                    Damage{"unmarked_fill_byte_before_a_table", -1, FillByteBeforeATable},
                     Damage{"unmarked_cut", -1, [](Bytes& f) { f.resize(f.size() - 300); }},
                     Damage{"unmarked_cut_before_the_end", -1,
                            [](Bytes& f) {
@@ -323,5 +353,74 @@ INSTANTIATE_TEST_SUITE_P(
                              f.push_back(0xFF), f.push_back(0xD9);
                            }}),
     [](const testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
+
+// Bits written first bit first, with the zero byte after each 0xFF.
+class ScanBits {
+ public:
+  void Put(unsigned value, int count) {
+    for (int i = count - 1; i >= 0; --i) {
+      byte_ = static_cast<unsigned char>(byte_ << 1 | ((value >> i) & 1));
+      if (++held_ == 8) Flush();
+    }
+  }
+  Bytes Finish() {
+    while (held_ != 0) Put(1, 1);
+    return bytes_;
+  }
+
+ private:
+  void Flush() {
+    bytes_.push_back(byte_);
+    if (byte_ == 0xFF) bytes_.push_back(0x00);
+    byte_ = 0;
+    held_ = 0;
+  }
+  Bytes bytes_;
+  unsigned char byte_ = 0;
+  int held_ = 0;
+};
+
+// A gray file whose DC values fall by the most a difference can say until
+// they reach the least int, and stay there: rows of the last bands begin
+// at a DC value no code can say from zero.
+TEST(JpegBandsDcValues, TheLeastIntGivesTheOneThreadOutcome) {
+  constexpr unsigned kWidth = 2048;
+  constexpr unsigned kHeight = 2304;
+  Bytes file{0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
+  file.resize(file.size() + 64, 1);
+  file.insert(file.end(), {0xFF, 0xC0, 0x00, 0x0B, 0x08, kHeight >> 8, kHeight & 0xFF, kWidth >> 8, kWidth & 0xFF, 0x01,
+                           0x01, 0x11, 0x00});
+  // DC: '0' a difference of 15 bits, '10' of 2 bits, '110' none; AC: '0' ends the block.
+  file.insert(file.end(), {0xFF, 0xC4, 0x00, 0x16, 0x00, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 15, 2, 0});
+  file.insert(file.end(), {0xFF, 0xC4, 0x00, 0x14, 0x10, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00});
+  file.insert(file.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00});
+  ScanBits bits;
+  constexpr std::size_t kBlocks = std::size_t{kWidth / 8} * (kHeight / 8);
+  constexpr std::size_t kFalls = 65538;  // of 32767 each, then one of 2: the least int
+  for (std::size_t block = 0; block < kBlocks; ++block) {
+    if (block < kFalls) {
+      bits.Put(0, 1 + 15);  // -32767
+    } else if (block == kFalls) {
+      bits.Put(0b10, 2), bits.Put(1, 2);  // -2
+    } else {
+      bits.Put(0b110, 3);
+    }
+    bits.Put(0, 1);
+  }
+  const Bytes data = bits.Finish();
+  file.insert(file.end(), data.begin(), data.end());
+  file.insert(file.end(), {0xFF, 0xD9});
+
+  std::unique_ptr<GpBitmap> one;
+  const codecs::Refusal refusal = [&] {
+    const test_support::ScopedCodecThreads fixed(1);
+    return codecs::DecodeJpeg(file, EngineLimits{}, one);
+  }();
+  const auto bitmap = Decode(file, 4, refusal);
+  ASSERT_EQ(bitmap == nullptr, one == nullptr);
+  if (one != nullptr) {
+    EXPECT_EQ(PixelsOf(*bitmap), PixelsOf(*one));
+  }
+}
 
 }  // namespace

@@ -60,6 +60,11 @@ bool IsFrameMarker(BYTE code) {
          code != kArithmeticConditioning;
 }
 
+// Whether libjpeg reads a length after the marker: not for a fill byte, a
+// stuffed zero or a marker that stands alone (TEM, RSTn), where a length
+// read here would put the walk out of step with libjpeg's.
+bool HasLength(BYTE code) { return code >= 0xC0 && code != kMarker && (code < kFirstRestart || code > kEndOfImage); }
+
 bool DecoderReads(BYTE code) {
   if (code == kComment) return false;
   if (code < kFirstApplication || code > kLastApplication) return true;
@@ -77,6 +82,7 @@ std::optional<Segments> FindSegments(FileBytes file) {
   for (std::size_t at = 2; at + 4 <= file.size();) {
     if (file[at] != kMarker) return std::nullopt;
     const BYTE code = file[at + 1];
+    if (!HasLength(code)) return std::nullopt;
     const std::size_t length = std::size_t{file[at + 2]} << 8 | file[at + 3];
     if (length < 2 || length > file.size() - at - 2) return std::nullopt;
     if (IsFrameMarker(code)) {

@@ -22,8 +22,9 @@
 //
 // Any file this does not fit (several scans, arithmetic coding, restart
 // markers out of order, codes the pass cannot read, coded data that does
-// not end in the end of the image) and any band that fails is left to the
-// one-thread decode: a slower road to the same pixels or the same refusal.
+// not end in the end of the image, anything but segments one after the
+// other before the scan) and any band that fails is left to the one-thread
+// decode: a slower road to the same pixels or the same refusal.
 #pragma once
 
 #include "gdiplus/EngineLimits.h"

@@ -323,7 +323,7 @@ bool ScanRows::AppendRows(std::size_t first, std::size_t end, std::vector<BYTE>&
       if (size != 0 && __builtin_add_overflow(value, Extend(TopBits(window, dcLength, size), size), &value)) {
         return false;
       }
-      const auto magnitude = static_cast<std::uint32_t>(value < 0 ? -value : value);
+      const auto magnitude = static_cast<std::uint64_t>(value < 0 ? -std::int64_t{value} : std::int64_t{value});
       const int category = static_cast<int>(std::bit_width(magnitude));
       const Table& table = *dcTables_[component];
       if (category > 15 || table.length[static_cast<std::size_t>(category)] == 0) return false;
