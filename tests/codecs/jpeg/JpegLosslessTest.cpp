@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -314,9 +315,10 @@ class JpegLosslessChanged : public JpegLosslessTrim {
     Gdiplus::BitmapData data{};
     const Gdiplus::Rect area(0, 0, 8, 8);
     ASSERT_EQ(bitmap.LockBits(&area, Gdiplus::ImageLockModeWrite, Gdiplus::PixelFormat32bppARGB, &data), Gdiplus::Ok);
+    constexpr std::array<BYTE, 4> kRed{0x00, 0x00, 0xFF, 0xFF};  // blue, green, red, alpha
     for (int y = 0; y < 8; ++y) {
       auto* row = static_cast<BYTE*>(data.Scan0) + static_cast<std::ptrdiff_t>(y) * data.Stride;
-      for (int x = 0; x < 8; ++x) std::memcpy(row + 4 * x, "\x00\x00\xff\xff", 4);
+      for (int x = 0; x < 8; ++x) std::memcpy(row + 4 * x, kRed.data(), kRed.size());
     }
     ASSERT_EQ(bitmap.UnlockBits(&data), Gdiplus::Ok);
   }
