@@ -251,6 +251,14 @@ std::size_t ScanData(const Bytes& file) {
   return file.size();
 }
 
+// Extra 0xFF bytes before each stuffed 0xFF of the data's second half, as
+// fill bytes before a marker are written.
+void InsertFillByteInTheData(Bytes& file) {
+  for (std::size_t at = file.size() - 4; at > (ScanData(file) + file.size()) / 2; --at) {
+    if (file[at] == 0xFF && file[at + 1] == 0x00) file.insert(file.begin() + static_cast<std::ptrdiff_t>(at), 3, 0xFF);
+  }
+}
+
 void PrintTo(const Damage& d, std::ostream* out) { *out << d.name; }
 
 // A fill byte before the first table, whose copy with other values comes
@@ -346,6 +354,8 @@ INSTANTIATE_TEST_SUITE_P(
                            [](Bytes& f) { f.insert(f.end() - 2, 16, 0x5A); }},
                     Damage{"fill_byte_before_a_table", 0, FillByteBeforeATable},
                     Damage{"unmarked_fill_byte_before_a_table", -1, FillByteBeforeATable},
+                    Damage{"fill_bytes_in_the_data", 0, InsertFillByteInTheData},
+                    Damage{"unmarked_fill_bytes_in_the_data", -1, InsertFillByteInTheData},
                     Damage{"unmarked_cut", -1, [](Bytes& f) { f.resize(f.size() - 300); }},
                     Damage{"unmarked_cut_before_the_end", -1,
                            [](Bytes& f) {

@@ -131,7 +131,10 @@ std::optional<ScanIndex> IndexScan(FileBytes file, std::size_t data, std::size_t
     if (code == kStuffed) {
       at += 2;
     } else if (code == kMarker) {
-      at += 1;  // fill byte before a marker
+      // Fill bytes: libjpeg's fast path reads them as a marker, its slow
+      // path skips them, and a band's buffer stands elsewhere than the
+      // file's, so only the one-thread decode can tell what they mean.
+      return std::nullopt;
     } else if (code >= kFirstRestart && code <= kLastRestart) {
       if (index.restarts.size() + 1 >= intervals) return std::nullopt;
       if (code - kFirstRestart != static_cast<int>(index.restarts.size() % 8)) return std::nullopt;

@@ -162,9 +162,13 @@ std::optional<std::vector<BYTE>> Unstuff(FileBytes file, std::size_t data) {
     if (found == nullptr) return std::nullopt;
     const auto marker = static_cast<std::size_t>(static_cast<const BYTE*>(found) - bytes);
     out.insert(out.end(), bytes + at, bytes + marker);
-    at = marker;
-    while (at < file.size() && bytes[at] == kMarker) ++at;  // fill bytes
+    at = marker + 1;
     if (at >= file.size()) return std::nullopt;
+    // Fill bytes (0xFF after 0xFF): libjpeg's fast path reads them as a
+    // marker that ends the data, its slow path skips them, and which one
+    // runs depends on where its buffer stands, so only the one-thread
+    // decode can tell what they mean.
+    if (bytes[at] == kMarker) return std::nullopt;
     if (bytes[at] == kStuffed) {
       out.push_back(kMarker);
       ++at;
