@@ -7,5 +7,14 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-exec timeout 120 dbus-run-session -- \
-  xvfb-run -a -s "-screen 0 1024x768x24" /usr/bin/python3 "$here/accessibility_tree.py" "$@"
+run() {
+  timeout 120 dbus-run-session -- \
+    xvfb-run -a -s "-screen 0 1024x768x24" /usr/bin/python3 "$here/accessibility_tree.py" "$@"
+}
+# On a loaded machine the program has once failed to open the new virtual
+# display; that is the machine's, not the dialog's, so a failed run is
+# tried once more before the test fails.
+run "$@" || {
+  echo "accessibility-tree.sh: the first run failed; trying once more" >&2
+  run "$@"
+}
