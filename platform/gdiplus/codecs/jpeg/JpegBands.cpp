@@ -2,6 +2,7 @@
 
 #include "gdiplus/codecs/common/ParallelTasks.h"
 #include "gdiplus/codecs/jpeg/JpegErrors.h"
+#include "gdiplus/codecs/jpeg/JpegMarkers.h"
 #include "gdiplus/codecs/jpeg/JpegScanRows.h"
 
 #include <algorithm>
@@ -25,16 +26,16 @@ constexpr unsigned kWalkWorkers = 4;
 // Below this many pixels a decode is too short for threads to pay.
 constexpr std::int64_t kLeastPixels = std::int64_t{1} << 16;
 
-constexpr BYTE kMarker = 0xFF;
-constexpr BYTE kStuffed = 0x00;
-constexpr BYTE kFirstRestart = 0xD0;
-constexpr BYTE kLastRestart = 0xD7;
-constexpr BYTE kEndOfImage = 0xD9;
-constexpr BYTE kStartOfScan = 0xDA;
-constexpr BYTE kStartOfImage = 0xD8;
-constexpr BYTE kHuffmanTables = 0xC4;
-constexpr BYTE kArithmeticConditioning = 0xCC;
-constexpr BYTE kJpgExtension = 0xC8;
+using jpeg_marker::kArithmeticConditioning;
+using jpeg_marker::kEndOfImage;
+using jpeg_marker::kFirstRestart;
+using jpeg_marker::kHuffmanTables;
+using jpeg_marker::kJpgExtension;
+using jpeg_marker::kLastRestart;
+using jpeg_marker::kMarker;
+using jpeg_marker::kStartOfImage;
+using jpeg_marker::kStartOfScan;
+using jpeg_marker::kStuffed;
 
 // The segments before the coded data that a band's file copies: all but
 // the application segments libjpeg's decode does not read (it reads JFIF's
@@ -50,10 +51,10 @@ struct Segments {
 // over and over) leaves the file to the one-thread decode.
 constexpr std::size_t kMostHeaderBytes = std::size_t{1} << 20;
 
-constexpr BYTE kFirstApplication = 0xE0;
-constexpr BYTE kLastApplication = 0xEF;
-constexpr BYTE kAdobe = 0xEE;
-constexpr BYTE kComment = 0xFE;
+using jpeg_marker::kAdobe;
+using jpeg_marker::kComment;
+using jpeg_marker::kFirstApplication;
+using jpeg_marker::kLastApplication;
 
 bool IsFrameMarker(BYTE code) {
   return code >= 0xC0 && code <= 0xCF && code != kHuffmanTables && code != kJpgExtension &&

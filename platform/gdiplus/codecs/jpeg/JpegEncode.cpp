@@ -23,6 +23,7 @@
 #include "gdiplus/codecs/common/ParallelTasks.h"
 #include "gdiplus/codecs/jpeg/JpegErrors.h"
 #include "gdiplus/codecs/jpeg/JpegHuffman.h"
+#include "gdiplus/codecs/jpeg/JpegMarkers.h"
 #include "gdiplus/codecs/jpeg/JpegMetadata.h"
 #include "gdiplus/codecs/jpeg/JpegVectorDestination.h"
 
@@ -45,13 +46,13 @@ constexpr std::int64_t kStripPixels = std::int64_t{1} << 18;
 // A restart interval counts coding units in 16 bits.
 constexpr unsigned kMostUnitsPerInterval = 65535;
 
-constexpr BYTE kMarker = 0xFF;
-constexpr BYTE kStartOfImage = 0xD8;
-constexpr BYTE kEndOfImage = 0xD9;
-constexpr BYTE kStartOfScan = 0xDA;
-constexpr BYTE kBaselineFrame = 0xC0;
-constexpr BYTE kRestartInterval = 0xDD;
-constexpr BYTE kFirstRestart = 0xD0;
+using jpeg_marker::kBaselineFrame;
+using jpeg_marker::kEndOfImage;
+using jpeg_marker::kFirstRestart;
+using jpeg_marker::kMarker;
+using jpeg_marker::kRestartInterval;
+using jpeg_marker::kStartOfImage;
+using jpeg_marker::kStartOfScan;
 
 // How the bitmap's rows reach libjpeg.
 enum class RowSource {

@@ -1,5 +1,7 @@
 #include "gdiplus/codecs/jpeg/JpegScanRows.h"
 
+#include "gdiplus/codecs/jpeg/JpegMarkers.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -8,9 +10,9 @@ namespace Gdiplus::codecs {
 
 namespace {
 
-constexpr BYTE kMarker = 0xFF;
-constexpr BYTE kStuffed = 0x00;
-constexpr BYTE kEndOfImage = 0xD9;
+using jpeg_marker::kEndOfImage;
+using jpeg_marker::kMarker;
+using jpeg_marker::kStuffed;
 
 // Codes this long or shorter are found with one look-up.
 constexpr int kLookBits = 12;

@@ -2,6 +2,7 @@
 
 #include "gdiplus/PropertyItems.h"
 #include "gdiplus/codecs/common/ByteOrder.h"
+#include "gdiplus/codecs/jpeg/JpegMarkers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,12 +20,12 @@ constexpr int kApp14 = 0xEE;
 constexpr int kApp15 = 0xEF;
 constexpr int kComment = 0xFE;
 
-constexpr BYTE kMarker = 0xFF;
-constexpr BYTE kStartOfScan = 0xDA;
-constexpr BYTE kEndOfImage = 0xD9;
-constexpr BYTE kFirstRestart = 0xD0;
-constexpr BYTE kLastRestart = 0xD7;
-constexpr BYTE kTemporary = 0x01;
+using jpeg_marker::kEndOfImage;
+using jpeg_marker::kFirstRestart;
+using jpeg_marker::kLastRestart;
+using jpeg_marker::kMarker;
+using jpeg_marker::kStartOfScan;
+using jpeg_marker::kTemporary;
 
 constexpr std::string_view kJfifId{"JFIF\0", 5};
 constexpr std::string_view kJfxxId{"JFXX\0", 5};
